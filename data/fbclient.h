@@ -1,0 +1,137 @@
+#pragma once
+// A thin RAII layer over the Firebird client's object API (firebird/Interface.h).
+// Values travel as QVariant: an invalid or null QVariant is SQL NULL; text columns
+// without a character set are Windows-1252 on the wire and QString here.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+} // namespace Firebird
+
+namespace tal::db {
+
+/// isc_io_error: the server could not open the database file.
+constexpr int kIscIoError = 335544344;
+/// isc_unique_key_violation, isc_no_dup: a unique index or key refused the row.
+constexpr int kIscUniqueKeyViolation = 335544665;
+constexpr int kIscNoDup = 335544349;
+
+/// Any error the client library reports: the first engine code, the SQLSTATE and the full text.
+class DbError : public std::runtime_error {
+public:
+    DbError(int code, QString sqlState, QString text, QList<int> codes = {});
+    int code() const { return code_; }
+    const QString &sqlState() const { return sqlState_; }
+    const QString &text() const { return text_; }
+    /// True when any code of the status vector is `code` (not only the first).
+    bool hasCode(int code) const { return codes_.contains(code); }
+
+private:
+    QList<int> codes_;
+    int code_;
+    QString sqlState_;
+    QString text_;
+};
+
+enum class ColumnType { Integer, BigInt, Double, Date, Time, Timestamp, Text, TextBlob, Blob, Boolean, Other };
+
+struct Column {
+    QString name; ///< alias, upper case as the server keeps it
+    ColumnType type = ColumnType::Other;
+    int length = 0; ///< characters for text columns, 0 otherwise
+    bool nullable = true;
+};
+
+using Columns = std::vector<Column>;
+using Row = QVariantList;
+
+/// Rows read whole by one statement.
+struct ResultSet {
+    std::shared_ptr<const Columns> columns = std::make_shared<Columns>();
+    std::vector<Row> rows;
+
+    int indexOf(const QString &name) const; ///< case-insensitive; -1 when absent
+    int size() const { return int(rows.size()); }
+    bool empty() const { return rows.empty(); }
+};
+
+/// Result of a data-changing statement: the rows it touched and its RETURNING values.
+struct ExecResult {
+    qint64 affected = 0;
+    Row returning;
+};
+
+/// Windows-1252 <-> Unicode for text the server stores without a character set.
+QString decodeCp1252(const char *data, int size);
+QByteArray encodeCp1252(const QString &text);
+
+/// Connection-string settings, kept apart from the code: the password never appears in logs or boxes.
+struct Credentials {
+    QString user;
+    QString password;
+    /// ISC_USER and ISC_PASSWORD as every Firebird client reads them, else SYSDBA / masterkey.
+    static Credentials fromEnvironment();
+};
+
+/// One attachment, opened on demand by the first statement that needs it and kept open.
+/// Reads run in a long-lived read-only read-committed transaction; every write runs in a
+/// short transaction of its own and is committed at once.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setDatabase(const QString &database) { database_ = database; }
+    const QString &database() const { return database_; }
+    void setCredentials(Credentials c) { credentials_ = std::move(c); }
+
+    /// Runs before every attempt to attach; may change the database or throw to stop the attempt.
+    std::function<void(Connection &)> beforeConnect;
+    /// Sees every error the client reports on this connection, before it is thrown.
+    std::function<void(const DbError &)> onError;
+
+    bool isConnected() const;
+    void connect(); ///< attaches now unless attached; throws DbError
+    void disconnect();
+
+    /// Reads every row (or the first `maxRows`) of a select.
+    ResultSet query(const QString &sql, const QVariantList &params = {}, int maxRows = -1);
+    /// Streams the rows of a select, one callback a row; the callback returns false to stop.
+    void forEach(const QString &sql, const QVariantList &params,
+                 const std::function<bool(const Columns &, Row &&)> &onRow);
+    /// First column of the first row, or a null QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    /// Runs a data-changing statement in its own transaction and commits it.
+    ExecResult execute(const QString &sql, const QVariantList &params = {});
+    /// Runs a DDL or other statement that takes no parameters, committed at once.
+    void executeImmediate(const QString &sql);
+
+    /// Creates a new database file (SQL dialect 3, page size 8192, no default character set).
+    static void createDatabase(const QString &path, const Credentials &credentials);
+    /// Drops a database: the attachment must be the only one.
+    void dropDatabase();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString database_;
+    Credentials credentials_;
+
+    [[noreturn]] void fail(const DbError &error);
+    template <typename F> auto guarded(F &&body) -> decltype(body());
+};
+
+} // namespace tal::db

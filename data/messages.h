@@ -1,0 +1,59 @@
+#pragma once
+// The one seam for modal boxes, file dialogs, the desktop's default programs and the program's
+// folder. The program installs the real Qt implementations; tests install doubles that answer.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QWidget;
+
+namespace tal {
+
+/// A modal question or notice, as the caller asked for it.
+struct MessageRequest {
+    enum class Kind { Warning, Information, Question, Error };
+    Kind kind = Kind::Information;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+};
+
+/// Every message box and file dialog of the program goes through here.
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) = 0;
+    /// An existing file to open; empty when the user cancels.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    /// Opens a file or web address with the desktop's default program; the outcome is ignored.
+    virtual void openWithDesktop(const QUrl &url) = 0;
+};
+
+/// The installed seam; the real one until a test replaces it.
+Messages &messages();
+/// Installs `replacement` (tests); null restores the real one.
+void setMessages(std::unique_ptr<Messages> replacement);
+
+/// Warning box with the single button OK.
+void warn(QWidget *parent, const QString &text);
+/// Information box with the single button OK.
+void inform(QWidget *parent, const QString &text);
+/// Yes/No question shown as a warning or an information box; true on Yes.
+bool askYesNo(QWidget *parent, const QString &text, MessageRequest::Kind kind,
+              QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+/// The standard error box: title "Talerium", error icon, OK; a full stop is added when the
+/// text's last character sorts after '.'.
+void showError(QWidget *parent, const QString &text);
+QString withFullStop(const QString &text);
+
+/// The folder of the running executable (photo store, manual); tests may point it elsewhere.
+QString applicationFolder();
+void setApplicationFolder(const QString &folder);
+
+} // namespace tal

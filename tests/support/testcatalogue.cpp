@@ -1,0 +1,39 @@
+#include "testcatalogue.h"
+
+#include "data/catalogue.h"
+
+#include <QFile>
+
+namespace tal::test {
+
+TestCatalogue::TestCatalogue() : path_(dir_.filePath(QStringLiteral("catalogue.fdb")))
+{
+    catalogue::createWithSchema(path_);
+    connection_ = connect();
+}
+
+TestCatalogue::~TestCatalogue()
+{
+    try {
+        connection_->dropDatabase();
+    } catch (const std::exception &) {
+        // other attachments still open: the temporary folder goes anyway
+    }
+}
+
+std::unique_ptr<db::Connection> TestCatalogue::connect() const
+{
+    auto c = std::make_unique<db::Connection>();
+    c->setDatabase(path_);
+    return c;
+}
+
+void TestCatalogue::writeIni(const QString &folder) const
+{
+    QFile ini(folder + QStringLiteral("/ini.ini"));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write ini.ini");
+    ini.write("CAMINHO_BD\r\n" + path_.toLocal8Bit() + "\r\n");
+}
+
+} // namespace tal::test
