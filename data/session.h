@@ -1,0 +1,25 @@
+#pragma once
+// Who is logged in, and what the record bars let that person do.
+
+#include <QString>
+
+namespace tal {
+
+/// The three permission flags of a user account (1 set; 0 or null clear).
+struct AccessRights {
+    bool insert = true;
+    bool edit = true;
+    bool remove = true;
+};
+
+/// The session of this run: set once by the login, read by every record bar.
+struct Session {
+    int userCode = 0; ///< COD_UTILIZADOR, 0 when nobody is logged in
+    QString userName;
+    /// Everyone may do everything until the login says otherwise (and while no account exists).
+    AccessRights rights;
+};
+
+Session &session();
+
+} // namespace tal
