@@ -1,0 +1,83 @@
+#include "recordform.h"
+
+#include "data/messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace tal {
+
+RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+void RecordForm::showEvent(QShowEvent *event)
+{
+    qApp->installEventFilter(this);
+    if (parentWidget()) // centred over the main window
+        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void RecordForm::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool RecordForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        return FormKeyDown(static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool RecordForm::FormKeyDown(QKeyEvent *event)
+{
+    if (!enterMovesFocus_ || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    for (const auto &w : keepEnter_)
+        if (w && (focus == w || w->isAncestorOf(focus)))
+            return false;
+    focusNextPrevChild(true);
+    return true;
+}
+
+bool RecordForm::mayClose()
+{
+    for (const auto &ds : watched_) {
+        if (!ds || !ds->isEditing() || !ds->isModified())
+            continue;
+        const auto answer = messages().ask(this, {MessageRequest::Kind::Question, QStringLiteral("Talerium"),
+                                                  QStringLiteral("Deseja guardar as alterações?"),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Yes, QMessageBox::Cancel});
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes) {
+            if (!guard(this, [&] { ds->post(); }))
+                return false; // a rule refused or the database failed: stay with what was typed
+        } else {
+            ds->cancel();
+        }
+    }
+    return true;
+}
+
+void RecordForm::reject()
+{
+    // Escape and the close button (through QDialog::closeEvent) come here: ask before rows are lost.
+    if (mayClose())
+        QDialog::reject();
+}
+
+} // namespace tal
