@@ -6,9 +6,28 @@
 
 namespace tal::test {
 
+namespace {
+
+/// The schema runs once per test program; every catalogue after that is a copy of the first.
+const QString &templateCatalogue()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("template.fdb"));
+        catalogue::createWithSchema(p);
+        return p;
+    }();
+    return path;
+}
+
+} // namespace
+
 TestCatalogue::TestCatalogue() : path_(dir_.filePath(QStringLiteral("catalogue.fdb")))
 {
-    catalogue::createWithSchema(path_);
+    if (!QFile::copy(templateCatalogue(), path_))
+        throw std::runtime_error("cannot copy the template catalogue");
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                     QFile::ReadOther | QFile::WriteOther);
     connection_ = connect();
 }
 
