@@ -1,0 +1,359 @@
+// The contacts book's dataset against the raw client-library fetch of the same statement, at
+// growing sizes. Each size gets a catalogue of its own; the raw fetch and the dataset each run in a
+// fresh child process so that each peak memory is its own.
+//
+//   bench_contacts [--sizes 1000,100000,1000000] [--dir FOLDER]
+
+#include "benchsupport.h"
+
+#include "data/catalogue.h"
+#include "data/dataset.h"
+#include "data/fbclient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+#include <iostream>
+#include <random>
+
+using namespace tal;
+using namespace tal::bench;
+
+namespace {
+
+const QString kTable = QStringLiteral("contactos");
+const QString kRawSelect = QStringLiteral("Select * from contactos order by id");
+
+// Ten per cent of the contacts carry a note; every text is ASCII, so no character set question
+// arises between the statement text and the columns.
+const QString kFill = QStringLiteral(
+    "execute block (n integer = ?, offs integer = ?) as\n"
+    "declare i integer = 0;\n"
+    "declare j integer;\n"
+    "begin\n"
+    "  while (i < n) do\n"
+    "  begin\n"
+    "    j = offs + i;\n"
+    "    insert into contactos (id, nome, morada, localidade, cod_postal, naturalidade, profissao, email,\n"
+    "                           contacto1, contacto2, contacto3, obs)\n"
+    "    values (0, 'Contacto ' || :j || ' Silva Pereira',\n"
+    "            'Rua das Flores, ' || mod(:j, 997) || ', ' || (1 + mod(:j, 9)) || ' Esq.',\n"
+    "            'Localidade ' || mod(:j, 300), (1000 + mod(:j, 8999)) || '-' || (100 + mod(:j, 899)),\n"
+    "            'Naturalidade ' || mod(:j, 50), 'Profissao ' || mod(:j, 40),\n"
+    "            'contacto' || :j || '@exemplo.pt', '+351 21 ' || (1000000 + :j), '+351 91 ' || (2000000 + :j),\n"
+    "            null, iif(mod(:j, 10) = 0, 'Nota do contacto ' || :j, null));\n"
+    "    i = i + 1;\n"
+    "  end\n"
+    "end");
+
+constexpr int kFillChunk = 100000;
+
+/// The raw fetch and the statements the dataset runs on this table, whose access plans are printed.
+QStringList explainedStatements()
+{
+    return {kRawSelect,
+            QStringLiteral("select first 1 * from contactos order by ID"),
+            QStringLiteral("select first 1 * from contactos where ID > ? order by ID"),
+            QStringLiteral("select first 1 * from contactos where ID < ? order by ID desc"),
+            QStringLiteral("select first 1 * from contactos where ID = ?"),
+            QStringLiteral("select count(*) from contactos")};
+}
+
+void fill(const QString &path, int n)
+{
+    db::Connection connection;
+    connection.setDatabase(path);
+    for (int done = 0; done < n;) {
+        const int chunk = std::min(kFillChunk, n - done);
+        connection.execute(kFill, {chunk, done});
+        done += chunk;
+        if (n > kFillChunk)
+            std::cerr << "  filled " << done << " / " << n << " contacts\r" << std::flush;
+    }
+    if (n > kFillChunk)
+        std::cerr << std::endl;
+}
+
+// --- the dataset, in its own process -------------------------------------------------------
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("check failed: ") + what);
+}
+
+void datasetPhase(const QString &path, int n, Report &report)
+{
+    report.put(QStringLiteral("ds.rss_start_kb"), currentRssKb());
+    db::Connection connection;
+    connection.setDatabase(path);
+    report.put(QStringLiteral("ds.attach_ms"), timeMs([&] { connection.connect(); }));
+    report.put(QStringLiteral("ds.rss_attached_kb"), currentRssKb());
+
+    Dataset contacts(connection, kTable, QStringLiteral("ID"));
+    // The contacts form's own rule: a contact needs a name.
+    contacts.addBeforePost([](Dataset &d) {
+        if (d.value(QStringLiteral("NOME")).toString().isEmpty())
+            throw Refusal();
+    });
+
+    // First open in this process: the statement is prepared here, as when the form opens.
+    report.put(QStringLiteral("ds.open_first_ms"), timeMs([&] { contacts.openTable(); }));
+    check(contacts.value(QStringLiteral("ID")).toInt() == 1, "open stands on the first contact");
+
+    // Opening again, each time on a fresh attachment (so the statement is prepared every time).
+    Samples open;
+    for (int r = 0; r < 7; ++r) {
+        db::Connection other;
+        other.setDatabase(path);
+        other.connect();
+        Dataset d(other, kTable, QStringLiteral("ID"));
+        open.add(timeMs([&] { d.openTable(); }));
+        check(d.value(QStringLiteral("ID")).toInt() == 1, "reopen stands on the first contact");
+    }
+    report.put(QStringLiteral("ds.open"), open);
+
+    const int steps = std::min(1000, n - 1);
+    Samples next;
+    for (int i = 0; i < steps; ++i)
+        next.add(timeMs([&] { contacts.next(); }));
+    check(contacts.value(QStringLiteral("ID")).toInt() == 1 + steps, "next walks the keys in order");
+    report.put(QStringLiteral("ds.next"), next);
+
+    contacts.last();
+    check(contacts.value(QStringLiteral("ID")).toInt() == n, "last stands on the highest key");
+    Samples prior;
+    for (int i = 0; i < steps; ++i)
+        prior.add(timeMs([&] { contacts.prior(); }));
+    check(contacts.value(QStringLiteral("ID")).toInt() == n - steps, "prior walks the keys back");
+    report.put(QStringLiteral("ds.prior"), prior);
+
+    Samples firstLast;
+    for (int i = 0; i < 20; ++i) {
+        firstLast.add(timeMs([&] { contacts.first(); }));
+        firstLast.add(timeMs([&] { contacts.last(); }));
+    }
+    report.put(QStringLiteral("ds.first_last"), firstLast);
+
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> anyKey(1, n);
+    Samples locate;
+    for (int i = 0; i < 200; ++i) {
+        const int key = anyKey(random);
+        bool found = false;
+        locate.add(timeMs([&] { found = contacts.locate(key); }));
+        check(found && contacts.value(QStringLiteral("ID")).toInt() == key, "locate finds the key");
+    }
+    report.put(QStringLiteral("ds.locate"), locate);
+
+    // A save with relocation: edit one value, post (write, commit, read the row back by key).
+    Samples save;
+    for (int i = 0; i < 50; ++i) {
+        const int key = anyKey(random);
+        check(contacts.locate(key), "locate before save");
+        const QString address = QStringLiteral("Avenida da Liberdade, %1").arg(i);
+        save.add(timeMs([&] {
+            contacts.edit();
+            contacts.setValue(QStringLiteral("MORADA"), address);
+            contacts.post();
+        }));
+        check(contacts.state() == Dataset::State::Browse && contacts.value(QStringLiteral("ID")).toInt() == key &&
+                  contacts.value(QStringLiteral("MORADA")).toString() == address,
+              "save relocates to the saved contact");
+    }
+    report.put(QStringLiteral("ds.save"), save);
+
+    Samples count;
+    int counted = 0;
+    for (int i = 0; i < 5; ++i)
+        count.add(timeMs([&] { counted = contacts.recordCount(); }));
+    check(counted == n, "recordCount is exact");
+    report.put(QStringLiteral("ds.count"), count);
+
+    report.put(QStringLiteral("ds.peak_kb"), peakRssKb());
+}
+
+// --- the run -------------------------------------------------------------------------------
+
+struct Verdict {
+    QString what;
+    bool pass;
+};
+
+std::vector<Verdict> measure(const QString &folder, int n)
+{
+    QTextStream out(stdout);
+    const QString path = QDir(folder).filePath(QStringLiteral("contacts_%1.fdb").arg(n));
+    QFile::remove(path);
+    std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
+    catalogue::createWithSchema(path);
+    const double fillMs = timeMs([&] { fill(path, n); });
+    const qint64 fileKb = QFileInfo(path).size() / 1024;
+
+    std::cerr << "N = " << n << ": raw fetch" << std::endl;
+    const int repeats = n >= 1000000 ? 5 : 7;
+    const Figures raw = runChild(
+        {QStringLiteral("--phase"), QStringLiteral("raw"), path, QString::number(n), QString::number(repeats)});
+    std::cerr << "N = " << n << ": dataset" << std::endl;
+    const Figures ds = runChild({QStringLiteral("--phase"), QStringLiteral("dataset"), path, QString::number(n)});
+    QFile::remove(path);
+
+    const double rawMs = raw.num(QStringLiteral("raw.fetch.median"));
+    const double rawFirstMs = raw.num(QStringLiteral("raw.first_fetch_ms"));
+    const double rawKb = raw.num(QStringLiteral("raw.bytes")) / 1024;
+    const bool big = n >= 1000000;
+    const bool small = n == 1000;
+
+    std::vector<Line> lines;
+    std::vector<Verdict> verdicts;
+    auto timed = [&](const QString &name, const QString &key, const QString &targetText, double limit) {
+        const double v = ds.num(key + QStringLiteral(".median"));
+        Line l{name,
+               formatMs(v) + QStringLiteral(" (p90 ") + formatMs(ds.num(key + QStringLiteral(".p90"))) +
+                   QStringLiteral(")"),
+               formatRatio(v, rawMs), QString(), QString()};
+        if (!std::isnan(limit)) {
+            l.target = targetText;
+            const bool pass = v <= limit;
+            l.verdict = verdict(pass);
+            verdicts.push_back({QStringLiteral("N=%1 %2 %3").arg(n).arg(name, targetText), pass});
+        }
+        lines.push_back(l);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString within20 = QStringLiteral("<= 1.2x raw fetch");
+
+    lines.push_back({QStringLiteral("fill (execute block)"), formatMs(fillMs), QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("database file"), formatKb(double(fileKb)), QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
+                     QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch, first run"), formatMs(rawFirstMs), formatRatio(rawFirstMs, rawMs),
+                     QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
+                     formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
+                         QStringLiteral(")"),
+                     QStringLiteral("1.00x"), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: rows x message length"),
+                     QStringLiteral("%1 x %2 B = ")
+                             .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
+                             .arg(qint64(raw.num(QStringLiteral("raw.message_length")))) +
+                         formatKb(rawKb),
+                     QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: peak memory (VmHWM)"), formatKb(raw.num(QStringLiteral("raw.peak_kb"))),
+                     QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("dataset: attach"), formatMs(ds.num(QStringLiteral("ds.attach_ms"))), QString(),
+                     QString(), QString()});
+
+    {
+        const double v = ds.num(QStringLiteral("ds.open_first_ms"));
+        Line l{QStringLiteral("dataset: open to first row, first in process"), formatMs(v),
+               formatRatio(v, rawFirstMs) + QStringLiteral(" of 1st raw"), QString(), QString()};
+        if (big || small) {
+            const bool pass = big ? v <= rawFirstMs / 10 : v <= 1.2 * rawFirstMs;
+            l.target = big ? QStringLiteral("<= 0.1x first raw fetch") : QStringLiteral("<= 1.2x first raw fetch");
+            l.verdict = verdict(pass);
+            verdicts.push_back({QStringLiteral("N=%1 open, first in process, %2").arg(n).arg(l.target), pass});
+        }
+        lines.push_back(l);
+    }
+    timed(QStringLiteral("dataset: open to first row (fresh attachment)"), QStringLiteral("ds.open"),
+          big ? QStringLiteral("<= 0.1x raw fetch") : within20,
+          big     ? rawMs / 10
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("dataset: next"), QStringLiteral("ds.next"), big ? QStringLiteral("<= 10 ms") : within20,
+          big     ? 10.0
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("dataset: prior"), QStringLiteral("ds.prior"), within20, small ? 1.2 * rawMs : nan);
+    timed(QStringLiteral("dataset: first / last"), QStringLiteral("ds.first_last"), within20,
+          small ? 1.2 * rawMs : nan);
+    timed(QStringLiteral("dataset: locate random key"), QStringLiteral("ds.locate"), within20,
+          small ? 1.2 * rawMs : nan);
+    timed(QStringLiteral("dataset: save with relocation"), QStringLiteral("ds.save"),
+          big ? QStringLiteral("<= 50 ms") : within20,
+          big     ? 50.0
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("dataset: recordCount"), QStringLiteral("ds.count"), within20, small ? 1.2 * rawMs : nan);
+
+    lines.push_back({QStringLiteral("dataset: memory after attach (VmRSS)"),
+                     formatKb(ds.num(QStringLiteral("ds.rss_attached_kb"))), QString(), QString(), QString()});
+    {
+        const double peak = ds.num(QStringLiteral("ds.peak_kb"));
+        Line l{QStringLiteral("dataset: peak memory (VmHWM)"), formatKb(peak),
+               formatRatio(peak, rawKb) + QStringLiteral(" of raw size"), QString(), QString()};
+        if (big) {
+            const bool pass = peak < rawKb / 2;
+            l.target = QStringLiteral("< 0.5x raw result size");
+            l.verdict = verdict(pass);
+            verdicts.push_back({QStringLiteral("N=%1 peak memory %2").arg(n).arg(l.target), pass});
+        }
+        lines.push_back(l);
+    }
+    printTable(QStringLiteral("Contacts, N = %1 (ratios against the raw full fetch of \"%2\")").arg(n).arg(kRawSelect),
+               lines);
+    out << "plans:" << Qt::endl;
+    for (int i = 0; raw.has(QStringLiteral("plan.%1").arg(i)); ++i)
+        out << "  " << raw.text(QStringLiteral("plan.%1").arg(i)) << Qt::endl;
+    return verdicts;
+}
+
+int run(const QStringList &arguments)
+{
+    const std::vector<int> sizes = parseSizes(arguments, {1000, 100000, 1000000});
+    QTemporaryDir temporary;
+    QString folder = optionValue(arguments, QStringLiteral("--dir"));
+    if (folder.isEmpty()) {
+        if (!temporary.isValid())
+            throw std::runtime_error("no temporary folder");
+        folder = temporary.path();
+    }
+    std::vector<Verdict> all;
+    for (int n : sizes) {
+        const auto v = measure(folder, n);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    QTextStream out(stdout);
+    out << Qt::endl << "Targets:" << Qt::endl;
+    int missed = 0;
+    for (const Verdict &v : all) {
+        out << "  " << verdict(v.pass) << "  " << v.what << Qt::endl;
+        missed += v.pass ? 0 : 1;
+    }
+    if (all.empty())
+        out << "  (none at these sizes: targets are set for 1000 and 1000000 rows)" << Qt::endl;
+    out << missed << " of " << all.size() << " targets missed" << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    try {
+        if (arguments.value(1) == QLatin1String("--phase")) {
+            Report report;
+            const QString phase = arguments.value(2);
+            const QString path = arguments.value(3);
+            const int n = arguments.value(4).toInt();
+            if (phase == QLatin1String("raw")) {
+                rawFetchPhase(path, kRawSelect, arguments.value(5).toInt(), explainedStatements(), report);
+            } else if (phase == QLatin1String("dataset")) {
+                datasetPhase(path, n, report);
+            } else {
+                throw std::runtime_error("unknown phase");
+            }
+            return 0;
+        }
+        return run(arguments);
+    } catch (const std::exception &e) {
+        std::cerr << "bench_contacts: " << e.what() << std::endl;
+        return 1;
+    }
+}

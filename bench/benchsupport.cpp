@@ -1,0 +1,358 @@
+#include "benchsupport.h"
+
+#include "data/fbclient.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace tal::bench {
+
+double Samples::quantile(double q) const
+{
+    if (ms_.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> sorted = ms_;
+    std::sort(sorted.begin(), sorted.end());
+    const double at = q * double(sorted.size() - 1);
+    const auto lo = size_t(std::floor(at));
+    const auto hi = size_t(std::ceil(at));
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
+}
+
+double Samples::min() const
+{
+    return ms_.empty() ? std::numeric_limits<double>::quiet_NaN() : *std::min_element(ms_.begin(), ms_.end());
+}
+
+double Samples::max() const
+{
+    return ms_.empty() ? std::numeric_limits<double>::quiet_NaN() : *std::max_element(ms_.begin(), ms_.end());
+}
+
+namespace {
+
+qint64 statusField(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+qint64 peakRssKb()
+{
+    return statusField("VmHWM");
+}
+
+qint64 currentRssKb()
+{
+    return statusField("VmRSS");
+}
+
+void Report::put(const QString &key, double value)
+{
+    put(key, QString::number(value, 'g', 10));
+}
+
+void Report::put(const QString &key, qint64 value)
+{
+    put(key, QString::number(value));
+}
+
+void Report::put(const QString &key, const QString &value)
+{
+    QTextStream out(stdout);
+    QString flat = value;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out << key << QLatin1Char('=') << flat << Qt::endl;
+}
+
+void Report::put(const QString &key, const Samples &s)
+{
+    put(key + QStringLiteral(".median"), s.median());
+    put(key + QStringLiteral(".p90"), s.p90());
+    put(key + QStringLiteral(".min"), s.min());
+    put(key + QStringLiteral(".max"), s.max());
+    put(key + QStringLiteral(".n"), qint64(s.count()));
+}
+
+double Figures::num(const QString &key) const
+{
+    bool ok = false;
+    const double v = values_.value(key).toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+Figures runChild(const QStringList &arguments, const QStringList &extraEnvironment)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : extraEnvironment) {
+        const auto eq = pair.indexOf(QLatin1Char('='));
+        env.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted(-1))
+        throw std::runtime_error("cannot start the child phase");
+    child.waitForFinished(-1);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("child phase %1 failed (exit %2):\n%3")
+                                     .arg(arguments.join(QLatin1Char(' ')), QString::number(child.exitCode()), output)
+                                     .toStdString());
+    QHash<QString, QString> values;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const auto eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return Figures(std::move(values));
+}
+
+// --- the raw client-library fetch ----------------------------------------------------------
+
+namespace {
+
+using namespace Firebird;
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+struct Status {
+    IStatus *raw = master()->getStatus();
+    ThrowStatusWrapper wrapper{raw};
+    ~Status() { raw->dispose(); }
+    ThrowStatusWrapper *operator&() { return &wrapper; }
+};
+
+struct Release {
+    template <typename T> void operator()(T *p) const
+    {
+        if (p)
+            p->release();
+    }
+};
+template <typename T> using Ref = std::unique_ptr<T, Release>;
+
+struct Dispose {
+    template <typename T> void operator()(T *p) const
+    {
+        if (p)
+            p->dispose();
+    }
+};
+
+std::runtime_error toError(const FbException &e)
+{
+    char buffer[2048];
+    master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, e.getStatus());
+    return std::runtime_error(buffer);
+}
+
+QByteArray buildXpb(unsigned kind, const std::function<void(IXpbBuilder *, ThrowStatusWrapper *)> &fill)
+{
+    Status st;
+    std::unique_ptr<IXpbBuilder, Dispose> b(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
+    fill(b.get(), &st);
+    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+}
+
+} // namespace
+
+void rawFetchPhase(const QString &database, const QString &sql, int repeats, const QStringList &explain, Report &report)
+{
+    try {
+        Status st;
+        const db::Credentials credentials = db::Credentials::fromEnvironment();
+        const QByteArray dpb = buildXpb(IXpbBuilder::DPB, [&](IXpbBuilder *b, ThrowStatusWrapper *s) {
+            b->insertString(s, isc_dpb_user_name, credentials.user.toUtf8().constData());
+            b->insertString(s, isc_dpb_password, credentials.password.toUtf8().constData());
+            b->insertInt(s, isc_dpb_sql_dialect, 3);
+        });
+        const QByteArray tpb = buildXpb(IXpbBuilder::TPB, [](IXpbBuilder *b, ThrowStatusWrapper *s) {
+            b->insertTag(s, isc_tpb_read);
+            b->insertTag(s, isc_tpb_read_committed);
+            b->insertTag(s, isc_tpb_rec_version);
+            b->insertTag(s, isc_tpb_nowait);
+        });
+        const QByteArray path = database.toLocal8Bit();
+        const QByteArray text = sql.toUtf8();
+
+        Ref<IAttachment> att;
+        report.put(QStringLiteral("raw.attach_ms"), timeMs([&] {
+                       att.reset(master()->getDispatcher()->attachDatabase(
+                           &st, path.constData(), unsigned(dpb.size()),
+                           reinterpret_cast<const unsigned char *>(dpb.constData())));
+                   }));
+
+        Samples fetch;
+        qint64 rows = 0;
+        unsigned messageLength = 0;
+        for (int r = 0; r < repeats; ++r) {
+            qint64 counted = 0;
+            const double ms = timeMs([&] {
+                Ref<ITransaction> tra(att->startTransaction(&st, unsigned(tpb.size()),
+                                                            reinterpret_cast<const unsigned char *>(tpb.constData())));
+                Ref<IStatement> stmt(att->prepare(&st, tra.get(), unsigned(text.size()), text.constData(), 3, 0));
+                Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+                messageLength = meta->getMessageLength(&st);
+                std::vector<unsigned char> buffer(messageLength);
+                Ref<IResultSet> cursor(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
+                while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+                    ++counted;
+                cursor->close(&st);
+                (void)cursor.release();
+                stmt->free(&st);
+                (void)stmt.release();
+                tra->commit(&st);
+                (void)tra.release();
+            });
+            if (r == 0)
+                report.put(QStringLiteral("raw.first_fetch_ms"), ms);
+            fetch.add(ms);
+            rows = counted;
+        }
+        report.put(QStringLiteral("raw.fetch"), fetch);
+        report.put(QStringLiteral("raw.rows"), rows);
+        report.put(QStringLiteral("raw.message_length"), qint64(messageLength));
+        report.put(QStringLiteral("raw.bytes"), qint64(messageLength) * rows);
+
+        Ref<ITransaction> tra(
+            att->startTransaction(&st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData())));
+        for (int i = 0; i < explain.size(); ++i) {
+            const QByteArray q = explain[i].toUtf8();
+            Ref<IStatement> stmt(att->prepare(&st, tra.get(), unsigned(q.size()), q.constData(), 3,
+                                              IStatement::PREPARE_PREFETCH_LEGACY_PLAN));
+            const char *plan = stmt->getPlan(&st, false);
+            report.put(QStringLiteral("plan.%1").arg(i),
+                       explain[i] + QStringLiteral("  ->  ") + QString::fromUtf8(plan ? plan : "").trimmed());
+            stmt->free(&st);
+            (void)stmt.release();
+        }
+        tra->commit(&st);
+        (void)tra.release();
+        att->detach(&st);
+        (void)att.release();
+        report.put(QStringLiteral("raw.peak_kb"), peakRssKb());
+    } catch (const FbException &e) {
+        throw toError(e);
+    }
+}
+
+// --- tables --------------------------------------------------------------------------------
+
+QString formatMs(double ms)
+{
+    if (std::isnan(ms))
+        return QStringLiteral("n/a");
+    if (ms >= 1000)
+        return QString::number(ms / 1000, 'f', 2) + QStringLiteral(" s");
+    if (ms >= 10)
+        return QString::number(ms, 'f', 1) + QStringLiteral(" ms");
+    return QString::number(ms, 'f', 3) + QStringLiteral(" ms");
+}
+
+QString formatKb(double kb)
+{
+    if (std::isnan(kb) || kb < 0)
+        return QStringLiteral("n/a");
+    if (kb >= 1024 * 1024)
+        return QString::number(kb / 1024 / 1024, 'f', 2) + QStringLiteral(" GiB");
+    if (kb >= 1024)
+        return QString::number(kb / 1024, 'f', 1) + QStringLiteral(" MiB");
+    return QString::number(kb, 'f', 0) + QStringLiteral(" KiB");
+}
+
+QString formatRatio(double value, double base)
+{
+    if (std::isnan(value) || std::isnan(base) || base <= 0)
+        return QString();
+    const double r = value / base;
+    return r >= 0.1 ? QString::number(r, 'f', 2) + QStringLiteral("x")
+                    : QString::number(r, 'g', 2) + QStringLiteral("x");
+}
+
+QString verdict(bool pass)
+{
+    return pass ? QStringLiteral("PASS") : QStringLiteral("MISS");
+}
+
+void printTable(const QString &title, const std::vector<Line> &lines)
+{
+    const QStringList headers{QStringLiteral("operation"), QStringLiteral("value"), QStringLiteral("vs raw fetch"),
+                              QStringLiteral("target"), QString()};
+    std::vector<qsizetype> width(5);
+    for (int c = 0; c < 5; ++c)
+        width[size_t(c)] = headers[c].size();
+    for (const Line &l : lines) {
+        const QStringList cells{l.operation, l.value, l.ratio, l.target, l.verdict};
+        for (int c = 0; c < 5; ++c)
+            width[size_t(c)] = std::max(width[size_t(c)], cells[c].size());
+    }
+    QTextStream out(stdout);
+    auto row = [&](const QStringList &cells) {
+        QString text;
+        for (int c = 0; c < 5; ++c)
+            text += (c == 1 || c == 2 ? cells[c].rightJustified(width[size_t(c)])
+                                      : cells[c].leftJustified(width[size_t(c)])) +
+                    QStringLiteral("  ");
+        out << text.trimmed() << Qt::endl;
+    };
+    out << Qt::endl << title << Qt::endl;
+    qsizetype total = 0;
+    for (qsizetype w : width)
+        total += w + 2;
+    out << QString(total, QLatin1Char('-')) << Qt::endl;
+    row(headers);
+    out << QString(total, QLatin1Char('-')) << Qt::endl;
+    for (const Line &l : lines)
+        row({l.operation, l.value, l.ratio, l.target, l.verdict});
+    out << QString(total, QLatin1Char('-')) << Qt::endl;
+}
+
+std::vector<int> parseSizes(const QStringList &arguments, const std::vector<int> &defaults)
+{
+    const QString value = optionValue(arguments, QStringLiteral("--sizes"));
+    if (value.isEmpty())
+        return defaults;
+    std::vector<int> sizes;
+    for (const QString &part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1)
+            throw std::runtime_error("--sizes takes positive whole numbers separated by commas");
+        sizes.push_back(n);
+    }
+    return sizes;
+}
+
+QString optionValue(const QStringList &arguments, const QString &option, const QString &fallback)
+{
+    const auto at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
+} // namespace tal::bench
