@@ -1,6 +1,7 @@
 #pragma once
 // Who is logged in, and what the record bars let that person do.
 
+#include <QMetaType>
 #include <QString>
 
 namespace tal {
@@ -23,3 +24,5 @@ struct Session {
 Session &session();
 
 } // namespace tal
+
+Q_DECLARE_METATYPE(tal::AccessRights)
