@@ -1,0 +1,124 @@
+#pragma once
+// The main window: the one database connection of the program, the login panel and the side bar
+// from which every area opens.
+
+#include "app/inifile.h"
+#include "data/fbclient.h"
+
+#include <QHash>
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace tal {
+
+/// A transparent area that reports clicks (the credit lines of the login panel).
+class ClickArea : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+/// Fprincipal: owns IBODatabase1, shows the login panel, then the side bar; asks before closing.
+class TFprincipal : public QWidget {
+    Q_OBJECT
+public:
+    /// The side-bar items by tag, top to bottom.
+    enum Tag { Moeda = 1, Nota = 7, Contactos = 3, Filtro = 6, Config = 5, Manual = 8, Sair = 4 };
+
+    /// The database the connection names until ini.ini gives one.
+    static QString defaultDatabase();
+    /// The maker's web page, opened by a click on the credit lines.
+    static QUrl makerPage();
+
+    /// Creates the window and runs FormCreate: opens the user list (the first connection attempt)
+    /// and makes sure the photo store exists.
+    explicit TFprincipal(QWidget *parent = nullptr);
+    ~TFprincipal() override;
+
+    /// The program's single connection; every form's queries go through it.
+    db::Connection &IBODatabase1() { return IBODatabase1_; }
+
+    /// Runs Qutilizador again ("select * from utilizador" / "order by cod_utilizador") and refills
+    /// the login list, keeping the chosen user when still there. Throws what the connection throws
+    /// (the list is left empty then).
+    void rerunQutilizador();
+
+    /// What a side-bar item opens: normally a new instance of the area's form, shown modally and
+    /// destroyed when it closes. Tags without an opener do nothing.
+    void setAreaOpener(int tag, std::function<void()> opener);
+    /// The usual opener for a form constructed as Form(IBODatabase1(), parent).
+    template <typename Form> void setAreaForm(int tag)
+    {
+        setAreaOpener(tag, [this] {
+            Form form(IBODatabase1(), this);
+            form.exec();
+        });
+    }
+
+    /// Where the login panel goes for a window whose outer size (frame included) is `outer`:
+    /// top = [H / 2] - 120, left = [W / 2] - 172, halves rounded to the even neighbour.
+    static QPoint panelPosition(QSize outer);
+
+    /// Whether the login has been made (panel hidden, side bar shown).
+    bool loggedIn() const { return loggedIn_; }
+
+    // Handlers, named after their controls and events.
+    void FormCreate();
+    void IBODatabase1BeforeConnect(db::Connection &connection);
+    void IBODatabase1Error(const db::DbError &error);
+    void cxButton1Click();
+    void Image2Click();
+    void Barra_menusItemClick(int tag);
+
+protected:
+    void showEvent(QShowEvent *event) override;     // FormShow
+    void resizeEvent(QResizeEvent *event) override; // FormResize
+    void closeEvent(QCloseEvent *event) override;   // FormClose
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLoginPanel();
+    void buildSideBar();
+    void FormShow();
+    void FormResize();
+    bool checkLogin();
+    void enter();
+    void openManual();
+
+    db::Connection IBODatabase1_;
+    ini::MemTable dxMem_ini;
+    QHash<int, std::function<void()>> openers_;
+    bool loggedIn_ = false;
+
+    QFrame *Panel1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QGroupBox *cxGroupBox1 = nullptr;
+    QComboBox *cxutilizador = nullptr;
+    QLineEdit *cxpassword = nullptr;
+    QPushButton *cxButton1 = nullptr;
+    ClickArea *Image2 = nullptr;
+    QScrollArea *Barra_menus = nullptr;
+};
+
+} // namespace tal

@@ -1,0 +1,113 @@
+#include "inifile.h"
+
+#include "data/fbclient.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tal::ini {
+
+namespace {
+
+/// Splits at CR LF, a lone CR or a lone LF; a break at the very end adds no line.
+QList<QByteArray> lines(const QByteArray &content)
+{
+    QList<QByteArray> result;
+    const qsizetype end = content.size();
+    qsizetype i = 0;
+    while (i < end) {
+        const qsizetype start = i;
+        while (i < end && content[i] != '\r' && content[i] != '\n')
+            ++i;
+        result.append(content.mid(start, i - start));
+        if (i < end && content[i] == '\r')
+            ++i;
+        if (i < end && content[i] == '\n')
+            ++i;
+    }
+    return result;
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return db::decodeCp1252(bytes.constData(), int(bytes.size()));
+}
+
+} // namespace
+
+QList<QByteArray> pieces(const QByteArray &line)
+{
+    QList<QByteArray> result;
+    qsizetype from = 0;
+    while (from < line.size()) {
+        const qsizetype tab = line.indexOf('\t', from);
+        if (tab < 0) {
+            result.append(line.mid(from));
+            break;
+        }
+        result.append(line.mid(from, tab - from));
+        from = tab + 1;
+    }
+    return result;
+}
+
+std::optional<QStringList> parse(const QByteArray &content)
+{
+    const qsizetype nul = content.indexOf('\0');
+    const QList<QByteArray> all = lines(nul < 0 ? content : content.left(nul));
+    if (all.isEmpty())
+        return std::nullopt;
+
+    // Which header columns feed CAMINHO_BD; names are compared without regard to case, untrimmed.
+    QList<bool> isCaminho;
+    for (const QByteArray &name : pieces(all.front()))
+        isCaminho.append(decode(name).compare(kCaminhoBd, Qt::CaseInsensitive) == 0);
+
+    QStringList rows;
+    for (qsizetype n = 1; n < all.size(); ++n) {
+        QString value;
+        const QList<QByteArray> values = pieces(all[n]);
+        for (qsizetype col = 0; col < values.size(); ++col) {
+            if (col >= isCaminho.size())
+                throw IniError(
+                    QStringLiteral("ini.ini, linha %1: há mais valores do que colunas no cabeçalho").arg(n + 1));
+            if (isCaminho[col] && !values[col].isEmpty())
+                value = decode(values[col].left(kCaminhoBdSize));
+        }
+        rows.append(value);
+    }
+    return rows;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IniError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+    return file.readAll();
+}
+
+void MemTable::load(const QString &path)
+{
+    const QByteArray content = readFile(path);
+    try {
+        fill(parse(content));
+    } catch (const IniError &) {
+        rows_.clear(); // the table was emptied before the bad line was met
+        throw;
+    }
+}
+
+void MemTable::fill(const std::optional<QStringList> &rows)
+{
+    if (rows)
+        rows_ = *rows;
+}
+
+QString MemTable::firstCaminhoBd() const
+{
+    return rows_.isEmpty() ? QString() : rows_.front();
+}
+
+} // namespace tal::ini

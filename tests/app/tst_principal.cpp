@@ -1,0 +1,611 @@
+// The main window against real catalogues: connection through ini.ini, start-up, login, side bar
+// and the exit question.
+#include "app/Uprincipal.h"
+#include "data/errors.h"
+#include "data/passwordhash.h"
+#include "data/session.h"
+#include "tests/support/fakemessages.h"
+#include "tests/support/testcatalogue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tal;
+using Kind = MessageRequest::Kind;
+
+namespace {
+
+/// A working folder for ini.ini and a program folder for the photo store and the manual.
+struct Folders {
+    QTemporaryDir work;
+    QTemporaryDir program;
+    QString previous = QDir::currentPath();
+    Folders()
+    {
+        QDir::setCurrent(work.path());
+        setApplicationFolder(program.path());
+    }
+    ~Folders()
+    {
+        QDir::setCurrent(previous);
+        setApplicationFolder(QString());
+    }
+    void writeIni(const QByteArray &content) const
+    {
+        QFile f(work.filePath(QStringLiteral("ini.ini")));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write ini.ini");
+        f.write(content);
+    }
+    bool photoStoreExists() const { return QDir(program.filePath(QStringLiteral("imagens"))).exists(); }
+};
+
+int addUser(db::Connection &c, const QString &name, const QVariant &password, const QVariant &insert = 1,
+            const QVariant &edit = 1, const QVariant &remove = 1)
+{
+    return c
+        .execute(QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, "
+                                "editar_dados, eliminar_dados) values (0, ?, ?, ?, ?, ?) returning cod_utilizador"),
+                 {name, password, insert, edit, remove})
+        .returning.value(0)
+        .toInt();
+}
+
+template <typename W> W *child(const QWidget &w, const char *name)
+{
+    W *found = w.findChild<W *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+/// An area form that counts its instances and closes as soon as it is shown modally.
+class CountingForm : public QDialog {
+public:
+    static inline int created = 0;
+    static inline int alive = 0;
+    static inline bool wasModal = false;
+    static inline QWidget *parentSeen = nullptr;
+    CountingForm(db::Connection &, QWidget *parent) : QDialog(parent)
+    {
+        ++created;
+        ++alive;
+        parentSeen = parent;
+    }
+    ~CountingForm() override { --alive; }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        wasModal = isModal(); // exec() shows it application-modal
+        QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { session() = Session{}; }
+
+    // Connection
+    void connectsWithIniAndCreatesPhotoStore();
+    void photoStoreAlreadyThereIsLeftAlone();
+    void missingIniReportsFileErrorThenRecovers();
+    void missingDatabaseWarnsOnceThenRecovers();
+    void badIniLineIsAnError();
+    void iniWithoutPathKeepsBuiltInDatabase();
+    void otherDatabaseErrorsReachTheErrorBox();
+
+    // Start-up and login
+    void startsWithFocusOnLowestUser();
+    void enterInUserListGoesToPassword_data();
+    void enterInUserListGoesToPassword();
+    void login_data();
+    void login();
+    void emptyUserTableLetsIn();
+    void unreachableStartDoesNotLetIn();
+
+    // Window, side bar, exit
+    void panelPosition_data();
+    void panelPosition();
+    void panelFollowsRealResize();
+    void sideBarAfterLogin();
+    void areaFormsOpenModallyAndAreDestroyed();
+    void manualAndMakerPage();
+    void exitQuestion_data();
+    void exitQuestion();
+};
+
+// --- Connection -------------------------------------------------------------------------------
+
+void TestPrincipal::connectsWithIniAndCreatesPhotoStore()
+{
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(u'|')));
+    QVERIFY(w.IBODatabase1().isConnected());
+    QCOMPARE(w.IBODatabase1().database(), cat.path());
+    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 1);
+    QVERIFY(f.photoStoreExists());
+}
+
+void TestPrincipal::photoStoreAlreadyThereIsLeftAlone()
+{
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    QVERIFY(QDir(f.program.path()).mkdir(QStringLiteral("imagens")));
+    QFile photo(f.program.filePath(QStringLiteral("imagens/1MF.jpg")));
+    QVERIFY(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg");
+    photo.close();
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QVERIFY(fake->requests.isEmpty());
+    QVERIFY(photo.open(QIODevice::ReadOnly));
+    QCOMPARE(photo.readAll(), QByteArray("jpeg"));
+}
+
+void TestPrincipal::missingIniReportsFileErrorThenRecovers()
+{
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    Folders f;
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QCOMPARE(fake->requests.size(), 1);
+    const MessageRequest &box = fake->requests.front();
+    QCOMPARE(box.kind, Kind::Error);
+    QCOMPARE(box.title, QStringLiteral("Talerium"));
+    QCOMPARE(box.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                           .arg(QDir(f.work.path()).absoluteFilePath(QStringLiteral("ini.ini"))));
+    QVERIFY(!w.IBODatabase1().isConnected());
+    QCOMPARE(w.IBODatabase1().database(), TFprincipal::defaultDatabase()); // failed before any attach
+    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 0);
+    QVERIFY(!f.photoStoreExists());
+
+    // The next statement reads ini.ini again.
+    cat.writeIni(f.work.path());
+    QVERIFY(guard(&w, [&] { w.rerunQutilizador(); }));
+    QCOMPARE(fake->requests.size(), 1);
+    QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+}
+
+void TestPrincipal::missingDatabaseWarnsOnceThenRecovers()
+{
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    Folders f;
+    f.writeIni("CAMINHO_BD\r\n" + f.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() + "\r\n");
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QCOMPARE(fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
+    QCOMPARE(fake->requests.front().kind, Kind::Warning);
+    QCOMPARE(fake->requests.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 0);
+    QVERIFY(!f.photoStoreExists());
+
+    // Any later statement tries again: still missing, the warning alone ends it silently.
+    QVERIFY(!guard(&w, [&] { w.IBODatabase1().query(QStringLiteral("select * from moeda")); }));
+    QCOMPARE(fake->requests.size(), 2);
+    QCOMPARE(fake->count(Kind::Warning), 2);
+
+    cat.writeIni(f.work.path());
+    QVERIFY(guard(&w, [&] { w.rerunQutilizador(); }));
+    QCOMPARE(fake->requests.size(), 2);
+    QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+}
+
+void TestPrincipal::badIniLineIsAnError()
+{
+    test::TestCatalogue cat;
+    Folders f;
+    f.writeIni("CAMINHO_BD\r\n" + cat.path().toLocal8Bit() + "\tsobra\r\n");
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QCOMPARE(fake->requests.size(), 1);
+    QCOMPARE(fake->requests.front().kind, Kind::Error);
+    QVERIFY(!w.IBODatabase1().isConnected());
+    QCOMPARE(w.IBODatabase1().database(), TFprincipal::defaultDatabase());
+}
+
+void TestPrincipal::iniWithoutPathKeepsBuiltInDatabase()
+{
+    // A header alone, a byte-order mark or an empty first record: the database is not changed.
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QVERIFY(w.IBODatabase1().isConnected());
+    w.IBODatabase1().disconnect();
+    for (const QByteArray &content : {QByteArray("CAMINHO_BD\r\n"),
+                                      QByteArray("\xEF\xBB\xBF"
+                                                 "CAMINHO_BD\r\n/x\r\n"),
+                                      QByteArray("CAMINHO_BD\r\n\r\n/x\r\n"), QByteArray()}) {
+        f.writeIni(content);
+        w.IBODatabase1().setDatabase(QStringLiteral("antes"));
+        w.IBODatabase1BeforeConnect(w.IBODatabase1());
+        QCOMPARE(w.IBODatabase1().database(), QStringLiteral("antes"));
+    }
+    // A file with no line at all keeps the table as it was: the path read before is set again.
+    cat.writeIni(f.work.path());
+    w.IBODatabase1BeforeConnect(w.IBODatabase1());
+    f.writeIni(QByteArray());
+    w.IBODatabase1().setDatabase(QStringLiteral("antes"));
+    w.IBODatabase1BeforeConnect(w.IBODatabase1());
+    QCOMPARE(w.IBODatabase1().database(), cat.path());
+}
+
+void TestPrincipal::otherDatabaseErrorsReachTheErrorBox()
+{
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QVERIFY(!guard(&w, [&] { w.IBODatabase1().query(QStringLiteral("select * from tabela_que_nao_existe")); }));
+    QCOMPARE(fake->requests.size(), 1);
+    QCOMPARE(fake->requests.front().kind, Kind::Error);
+    QVERIFY(fake->requests.front().text.contains(QLatin1String("TABELA_QUE_NAO_EXISTE")));
+}
+
+// --- Start-up and login -----------------------------------------------------------------------
+
+void TestPrincipal::startsWithFocusOnLowestUser()
+{
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Zé"), QString()); // lowest key, last by name
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *list = child<QComboBox>(w, "cxutilizador");
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentText(), QStringLiteral("Zé"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(w.isMaximized());
+    QVERIFY(w.windowTitle().isEmpty());
+    QVERIFY(child<QFrame>(w, "Panel1")->isVisible());
+    QVERIFY(!child<QScrollArea>(w, "Barra_menus")->isVisible());
+    QCOMPARE(child<QFrame>(w, "Panel1")->pos(), TFprincipal::panelPosition(w.frameGeometry().size()));
+}
+
+void TestPrincipal::enterInUserListGoesToPassword_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Alt+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier);
+}
+
+void TestPrincipal::enterInUserListGoesToPassword()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(child<QComboBox>(w, "cxutilizador"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "cxpassword"));
+    QVERIFY(!w.loggedIn());
+}
+
+void TestPrincipal::login_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<bool>("entered");
+    const QVariant hash = hashPassword(QStringLiteral("segredo"), 10);
+    QTest::newRow("hash, right, Ok") << hash << QStringLiteral("segredo") << false << true;
+    QTest::newRow("hash, right, Enter") << hash << QStringLiteral("segredo") << true << true;
+    QTest::newRow("hash, wrong") << hash << QStringLiteral("Segredo") << false << false;
+    QTest::newRow("hash, nothing typed") << hash << QString() << true << false;
+    QTest::newRow("plain text, right") << QVariant(QStringLiteral("velha")) << QStringLiteral("velha") << true << true;
+    QTest::newRow("plain text, wrong") << QVariant(QStringLiteral("velha")) << QStringLiteral("velha ") << false
+                                       << false;
+    QTest::newRow("no password, nothing typed") << QVariant() << QString() << false << true;
+    QTest::newRow("empty password, nothing typed") << QVariant(QStringLiteral("")) << QString() << true << true;
+    QTest::newRow("no password, something typed") << QVariant() << QStringLiteral("x") << false << false;
+}
+
+void TestPrincipal::login()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, byEnter);
+    QFETCH(bool, entered);
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Outro"), QStringLiteral("outra"));
+    const int code = addUser(cat.connection(), QStringLiteral("Rita"), stored, 1, 0, QVariant());
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *list = child<QComboBox>(w, "cxutilizador");
+    auto *password = child<QLineEdit>(w, "cxpassword");
+    list->setCurrentIndex(list->findText(QStringLiteral("Rita")));
+    password->setFocus();
+    QTest::keyClicks(password, typed);
+    if (byEnter)
+        QTest::keyClick(password, Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+
+    QCOMPARE(w.loggedIn(), entered);
+    QCOMPARE(child<QScrollArea>(w, "Barra_menus")->isVisible(), entered);
+    QCOMPARE(child<QFrame>(w, "Panel1")->isVisible(), !entered);
+    if (entered) {
+        QVERIFY(fake->requests.isEmpty());
+        QCOMPARE(session().userCode, code);
+        QCOMPARE(session().userName, QStringLiteral("Rita"));
+        QVERIFY(session().rights.insert);
+        QVERIFY(!session().rights.edit);
+        QVERIFY(!session().rights.remove);
+    } else {
+        QCOMPARE(fake->texts(), QStringList{QStringLiteral("Password errada!!")});
+        QCOMPARE(fake->requests.front().kind, Kind::Warning);
+        QVERIFY(password->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), password);
+        QCOMPARE(session().userCode, 0);
+    }
+}
+
+void TestPrincipal::emptyUserTableLetsIn()
+{
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    session().rights = AccessRights{false, false, false};
+    QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+    QVERIFY(w.loggedIn());
+    QVERIFY(fake->requests.isEmpty());
+    QCOMPARE(session().userCode, 0);
+    QVERIFY(session().rights.insert && session().rights.edit && session().rights.remove);
+}
+
+void TestPrincipal::unreachableStartDoesNotLetIn()
+{
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), hashPassword(QStringLiteral("segredo"), 10));
+    Folders f;
+    f.writeIni("CAMINHO_BD\r\n" + f.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() + "\r\n");
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *ok = child<QPushButton>(w, "cxButton1");
+    auto *list = child<QComboBox>(w, "cxutilizador");
+    QCOMPARE(list->count(), 0);
+
+    // Still unreachable: the warning again, no way in.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!w.loggedIn());
+    QCOMPARE(fake->count(Kind::Warning), 2);
+
+    // Reachable now: the users appear and the person must choose and give the password.
+    cat.writeIni(f.work.path());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!w.loggedIn());
+    QCOMPARE(fake->requests.size(), 2);
+    QCOMPARE(list->currentText(), QStringLiteral("Ana"));
+    QTest::keyClicks(child<QLineEdit>(w, "cxpassword"), QStringLiteral("segredo"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(w.loggedIn());
+}
+
+// --- Window, side bar, exit -------------------------------------------------------------------
+
+void TestPrincipal::panelPosition_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("645 high, 889 wide") << QSize(889, 645) << QPoint(272, 202);
+    QTest::newRow("647 high, 887 wide") << QSize(887, 647) << QPoint(272, 204);
+    QTest::newRow("even sizes") << QSize(1920, 1080) << QPoint(788, 420);
+    QTest::newRow("halves down to even") << QSize(1365, 765) << QPoint(510, 262);
+}
+
+void TestPrincipal::panelPosition()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(TFprincipal::panelPosition(outer), topLeft);
+}
+
+void TestPrincipal::panelFollowsRealResize()
+{
+    Folders f; // no ini.ini: the window starts without a database
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setWindowState(Qt::WindowNoState);
+    const QSize frame = w.frameGeometry().size() - w.size();
+    w.resize(QSize(889, 645) - frame);
+    QTRY_COMPARE(w.frameGeometry().size(), QSize(889, 645));
+    QCOMPARE(child<QFrame>(w, "Panel1")->pos(), QPoint(272, 202));
+    QCOMPARE(child<QFrame>(w, "Panel1")->size(), QSize(345, 235));
+}
+
+void TestPrincipal::sideBarAfterLogin()
+{
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(887, 900);
+    w.cxButton1Click();
+    QVERIFY(w.loggedIn());
+    auto *bar = child<QScrollArea>(w, "Barra_menus");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->width(), 129);
+    QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(bar->height(), w.height());
+
+    const QList<int> tags{1, 7, 3, 6, 5, 8, 4};
+    QList<QToolButton *> items = bar->findChildren<QToolButton *>();
+    std::sort(items.begin(), items.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    QCOMPARE(items.size(), tags.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i]->property("tag").toInt(), tags[i]);
+        QCOMPARE(items[i]->size(), QSize(106, 102));
+        QVERIFY(items[i]->text().isEmpty());
+        QVERIFY(!items[i]->icon().isNull());
+        if (i > 0)
+            QCOMPARE(items[i]->y() - items[i - 1]->y(), 102 + 8);
+    }
+}
+
+void TestPrincipal::areaFormsOpenModallyAndAreDestroyed()
+{
+    Folders f;
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    fake->clear();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setAreaForm<CountingForm>(TFprincipal::Nota);
+    CountingForm::created = 0;
+    auto *item = child<QToolButton>(w, "Barra_menus_fn");
+    item->click();
+    QCOMPARE(CountingForm::created, 1);
+    QVERIFY(CountingForm::wasModal);
+    QCOMPARE(CountingForm::parentSeen, &w);
+    QCOMPARE(CountingForm::alive, 0);
+    item->click();
+    QCOMPARE(CountingForm::created, 2);
+    QCOMPARE(CountingForm::alive, 0);
+
+    // Items whose forms are not wired do nothing.
+    for (const char *name : {"Barra_menus_fm", "Barra_menus_fc", "Barra_menus_ft", "Barra_menus_config"})
+        child<QToolButton>(w, name)->click();
+    QCOMPARE(CountingForm::created, 2);
+    QVERIFY(fake->requests.isEmpty());
+    QVERIFY(w.isVisible());
+
+    // An area that fails is reported, and the main window carries on.
+    w.setAreaOpener(TFprincipal::Contactos, [] { throw db::DbError(1, QString(), QStringLiteral("falhou")); });
+    child<QToolButton>(w, "Barra_menus_fc")->click();
+    QCOMPARE(fake->texts(), QStringList{QStringLiteral("falhou.")});
+    QVERIFY(w.isVisible());
+}
+
+void TestPrincipal::manualAndMakerPage()
+{
+    Folders f;
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    fake->clear();
+    auto *manual = child<QToolButton>(w, "Barra_menus_ms");
+    manual->click(); // no manual.pdf: nothing at all
+    QVERIFY(fake->opened.isEmpty());
+    QVERIFY(fake->requests.isEmpty());
+
+    const QString pdf = f.program.filePath(QStringLiteral("manual.pdf"));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    manual->click();
+    QCOMPARE(fake->opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+
+    fake->clear();
+    auto *credits = child<QWidget>(w, "Image2");
+    QCOMPARE(credits->size(), QSize(198, 33));
+    QCOMPARE(credits->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(credits, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
+    QCOMPARE(fake->opened, QList<QUrl>{TFprincipal::makerPage()});
+    QVERIFY(fake->requests.isEmpty());
+}
+
+void TestPrincipal::exitQuestion_data()
+{
+    QTest::addColumn<bool>("throughItem");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    for (const bool item : {false, true}) {
+        const char *how = item ? "Sair item" : "close button";
+        QTest::addRow("%s, No", how) << item << QStringLiteral("No") << false;
+        QTest::addRow("%s, Yes", how) << item << QStringLiteral("Yes") << true;
+        QTest::addRow("%s, Escape", how) << item << QStringLiteral("Escape") << false;
+        QTest::addRow("%s, Enter", how) << item << QStringLiteral("Enter") << true;
+    }
+}
+
+void TestPrincipal::exitQuestion()
+{
+    QFETCH(bool, throughItem);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    Folders f;
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.cxButton1Click(); // no database: the warning, and the panel stays; the question is asked all the same
+    fake->clear();
+    fake->responder = [&](const MessageRequest &r) {
+        if (answer == QLatin1String("Escape"))
+            return r.escapeButton;
+        if (answer == QLatin1String("Enter"))
+            return r.defaultButton;
+        return answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No;
+    };
+    if (throughItem)
+        child<QToolButton>(w, "Barra_menus_sair")->click();
+    else
+        QCOMPARE(w.close(), closes);
+    QCOMPARE(fake->requests.size(), 1);
+    const MessageRequest &box = fake->requests.front();
+    QCOMPARE(box.text, QStringLiteral("Deseja sair do programa?"));
+    QCOMPARE(box.kind, Kind::Information);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton, QMessageBox::Yes);
+    QCOMPARE(box.escapeButton, QMessageBox::No);
+    QCOMPARE(w.isVisible(), !closes);
+}
+
+QTEST_MAIN(TestPrincipal)
+#include "tst_principal.moc"

@@ -1,0 +1,63 @@
+#include "fakemessages.h"
+
+namespace tal::test {
+
+QMessageBox::StandardButton FakeMessages::ask(QWidget *, const MessageRequest &request)
+{
+    requests.append(request);
+    if (responder)
+        return responder(request);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    if (defaultAnswer != QMessageBox::NoButton)
+        return defaultAnswer;
+    return request.defaultButton != QMessageBox::NoButton ? request.defaultButton : QMessageBox::Ok;
+}
+
+QString FakeMessages::openFileName(QWidget *, const QString &caption, const QString &)
+{
+    fileDialogs.append(caption);
+    return fileName;
+}
+
+void FakeMessages::openWithDesktop(const QUrl &url)
+{
+    opened.append(url);
+}
+
+QStringList FakeMessages::texts() const
+{
+    QStringList result;
+    for (const MessageRequest &r : requests)
+        result.append(r.text);
+    return result;
+}
+
+int FakeMessages::count(MessageRequest::Kind kind) const
+{
+    int n = 0;
+    for (const MessageRequest &r : requests)
+        n += r.kind == kind ? 1 : 0;
+    return n;
+}
+
+void FakeMessages::clear()
+{
+    requests.clear();
+    opened.clear();
+    fileDialogs.clear();
+}
+
+ScopedFakeMessages::ScopedFakeMessages()
+{
+    auto fake = std::make_unique<FakeMessages>();
+    fake_ = fake.get();
+    setMessages(std::move(fake));
+}
+
+ScopedFakeMessages::~ScopedFakeMessages()
+{
+    setMessages(nullptr);
+}
+
+} // namespace tal::test
