@@ -142,7 +142,6 @@ void TFprincipal::buildLoginPanel()
     cxpassword->setObjectName(QStringLiteral("cxpassword"));
     cxpassword->setGeometry(98, 60, 207, 21);
     cxpassword->setEchoMode(QLineEdit::Password);
-    cxpassword->setMaxLength(50);
     cxLabel2->setBuddy(cxpassword);
 
     cxButton1 = new QPushButton(QStringLiteral("Ok"), cxGroupBox1);

@@ -67,7 +67,8 @@ public:
     /// What a side-bar item opens: normally a new instance of the area's form, shown modally and
     /// destroyed when it closes. Tags without an opener do nothing.
     void setAreaOpener(int tag, std::function<void()> opener);
-    /// The usual opener for a form constructed as Form(IBODatabase1(), parent).
+    /// The usual opener for a form constructed as Form(IBODatabase1(), parent): a new instance each
+    /// time, exec(), destroyed when it returns (so the form must not delete itself on close).
     template <typename Form> void setAreaForm(int tag)
     {
         setAreaOpener(tag, [this] {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -68,6 +69,14 @@ template <typename W> W *child(const QWidget &w, const char *name)
     if (!found)
         qFatal("no control %s", name);
     return found;
+}
+
+/// Saves a picture of `widget` as NAME.png when TALERIUM_SCREENSHOTS names a folder.
+void screenshot(QWidget &widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("TALERIUM_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png")));
 }
 
 /// An area form that counts its instances and closes as soon as it is shown modally.
@@ -291,6 +300,8 @@ void TestPrincipal::startsWithFocusOnLowestUser()
     QVERIFY(child<QFrame>(w, "Panel1")->isVisible());
     QVERIFY(!child<QScrollArea>(w, "Barra_menus")->isVisible());
     QCOMPARE(child<QFrame>(w, "Panel1")->pos(), TFprincipal::panelPosition(w.frameGeometry().size()));
+    screenshot(w, "principal_login");
+    screenshot(*child<QFrame>(w, "Panel1"), "principal_panel");
 }
 
 void TestPrincipal::enterInUserListGoesToPassword_data()
@@ -482,6 +493,11 @@ void TestPrincipal::sideBarAfterLogin()
     QCOMPARE(bar->width(), 129);
     QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(bar->height(), w.height());
+    screenshot(w, "principal_barra");
+    QVERIFY(!bar->verticalScrollBar()->isVisible());
+    w.resize(887, 647); // the designed size is too short for seven items: the bar scrolls
+    QTRY_VERIFY(bar->verticalScrollBar()->isVisible());
+    screenshot(w, "principal_barra_887x647");
 
     const QList<int> tags{1, 7, 3, 6, 5, 8, 4};
     QList<QToolButton *> items = bar->findChildren<QToolButton *>();
