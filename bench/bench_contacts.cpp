@@ -50,6 +50,7 @@ const QString kFill = QStringLiteral(
     "end");
 
 constexpr int kFillChunk = 100000;
+constexpr int kColdRuns = 5;
 
 /// The raw fetch and the statements the dataset runs on this table, whose access plans are printed.
 QStringList explainedStatements()
@@ -100,8 +101,7 @@ void datasetPhase(const QString &path, int n, Report &report)
             throw Refusal();
     });
 
-    // First open in this process: the statement is prepared here, as when the form opens.
-    report.put(QStringLiteral("ds.open_first_ms"), timeMs([&] { contacts.openTable(); }));
+    contacts.openTable();
     check(contacts.value(QStringLiteral("ID")).toInt() == 1, "open stands on the first contact");
 
     // Opening again, each time on a fresh attachment (so the statement is prepared every time).
@@ -176,6 +176,17 @@ void datasetPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("ds.peak_kb"), peakRssKb());
 }
 
+/// Attach and open to the first row, nothing else: the opening of the form in a fresh process.
+void coldOpenPhase(const QString &path, Report &report)
+{
+    db::Connection connection;
+    connection.setDatabase(path);
+    connection.connect();
+    Dataset contacts(connection, kTable, QStringLiteral("ID"));
+    report.put(QStringLiteral("cold.open_ms"), timeMs([&] { contacts.openTable(); }));
+    check(contacts.value(QStringLiteral("ID")).toInt() == 1, "open stands on the first contact");
+}
+
 // --- the run -------------------------------------------------------------------------------
 
 struct Verdict {
@@ -193,16 +204,26 @@ std::vector<Verdict> measure(const QString &folder, int n)
     const double fillMs = timeMs([&] { fill(path, n); });
     const qint64 fileKb = QFileInfo(path).size() / 1024;
 
+    const QString loadBefore = loadAverage();
     std::cerr << "N = " << n << ": raw fetch" << std::endl;
     const int repeats = n >= 1000000 ? 5 : 7;
     const Figures raw = runChild(
         {QStringLiteral("--phase"), QStringLiteral("raw"), path, QString::number(n), QString::number(repeats)});
+    // The first fetch and the first open of a fresh process, in turns, several times over.
+    std::cerr << "N = " << n << ": fresh processes" << std::endl;
+    Samples coldRaw, coldOpen;
+    for (int i = 0; i < kColdRuns; ++i) {
+        coldRaw.add(
+            runChild({QStringLiteral("--phase"), QStringLiteral("raw"), path, QString::number(n), QStringLiteral("1")})
+                .num(QStringLiteral("raw.first_fetch_ms")));
+        coldOpen.add(runChild({QStringLiteral("--phase"), QStringLiteral("cold-open"), path, QString::number(n)})
+                         .num(QStringLiteral("cold.open_ms")));
+    }
     std::cerr << "N = " << n << ": dataset" << std::endl;
     const Figures ds = runChild({QStringLiteral("--phase"), QStringLiteral("dataset"), path, QString::number(n)});
     QFile::remove(path);
 
     const double rawMs = raw.num(QStringLiteral("raw.fetch.median"));
-    const double rawFirstMs = raw.num(QStringLiteral("raw.first_fetch_ms"));
     const double rawKb = raw.num(QStringLiteral("raw.bytes")) / 1024;
     const bool big = n >= 1000000;
     const bool small = n == 1000;
@@ -226,11 +247,11 @@ std::vector<Verdict> measure(const QString &folder, int n)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QString within20 = QStringLiteral("<= 1.2x raw fetch");
 
+    lines.push_back({QStringLiteral("machine load (1, 5, 15 min) before / after"),
+                     loadBefore + QStringLiteral(" / ") + loadAverage(), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("fill (execute block)"), formatMs(fillMs), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("database file"), formatKb(double(fileKb)), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
-                     QString(), QString()});
-    lines.push_back({QStringLiteral("raw: full fetch, first run"), formatMs(rawFirstMs), formatRatio(rawFirstMs, rawMs),
                      QString(), QString()});
     lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
                      formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
@@ -247,15 +268,18 @@ std::vector<Verdict> measure(const QString &folder, int n)
     lines.push_back({QStringLiteral("dataset: attach"), formatMs(ds.num(QStringLiteral("ds.attach_ms"))), QString(),
                      QString(), QString()});
 
+    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(kColdRuns),
+                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
     {
-        const double v = ds.num(QStringLiteral("ds.open_first_ms"));
-        Line l{QStringLiteral("dataset: open to first row, first in process"), formatMs(v),
-               formatRatio(v, rawFirstMs) + QStringLiteral(" of 1st raw"), QString(), QString()};
+        const double v = coldOpen.median();
+        Line l{QStringLiteral("dataset: open to first row, fresh process (median of %1)").arg(kColdRuns),
+               formatMs(v) + QStringLiteral(" (p90 ") + formatMs(coldOpen.p90()) + QStringLiteral(")"),
+               formatRatio(v, coldRaw.median()) + QStringLiteral(" of fresh raw"), QString(), QString()};
         if (big || small) {
-            const bool pass = big ? v <= rawFirstMs / 10 : v <= 1.2 * rawFirstMs;
-            l.target = big ? QStringLiteral("<= 0.1x first raw fetch") : QStringLiteral("<= 1.2x first raw fetch");
+            const bool pass = big ? v <= coldRaw.median() / 10 : v <= 1.2 * coldRaw.median();
+            l.target = big ? QStringLiteral("<= 0.1x fresh raw fetch") : QStringLiteral("<= 1.2x fresh raw fetch");
             l.verdict = verdict(pass);
-            verdicts.push_back({QStringLiteral("N=%1 open, first in process, %2").arg(n).arg(l.target), pass});
+            verdicts.push_back({QStringLiteral("N=%1 %2 %3").arg(n).arg(l.operation, l.target), pass});
         }
         lines.push_back(l);
     }
@@ -346,6 +370,8 @@ int main(int argc, char *argv[])
                 rawFetchPhase(path, kRawSelect, arguments.value(5).toInt(), explainedStatements(), report);
             } else if (phase == QLatin1String("dataset")) {
                 datasetPhase(path, n, report);
+            } else if (phase == QLatin1String("cold-open")) {
+                coldOpenPhase(path, report);
             } else {
                 throw std::runtime_error("unknown phase");
             }

@@ -67,6 +67,15 @@ qint64 currentRssKb()
     return statusField("VmRSS");
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("n/a");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return QString::fromLatin1(parts.mid(0, 3).join(' '));
+}
+
 void Report::put(const QString &key, double value)
 {
     put(key, QString::number(value, 'g', 10));

@@ -45,6 +45,9 @@ qint64 peakRssKb();
 /// Resident memory now (VmRSS), in KiB.
 qint64 currentRssKb();
 
+/// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage();
+
 /// A child phase reports its figures as "key=value" lines on its standard output.
 class Report {
 public:

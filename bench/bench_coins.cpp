@@ -1,0 +1,615 @@
+// The coin form's data against the raw client-library fetch of its main statement: a catalogue
+// of coins with three history rows each and personal codes, moved through as the coin form does
+// (next coin, its history read again, its two photos loaded and scaled), and saved with the
+// personal-number rule. The raw fetch and the dataset run in fresh child processes, so each peak
+// memory is its own.
+//
+//   bench_coins [--sizes 1000000] [--dir FOLDER]
+
+#include "benchsupport.h"
+#ifdef TALERIUM_BENCH_FORM
+#include "coinformbench.h"
+#endif
+
+#include "data/catalogue.h"
+#include "data/dataset.h"
+#include "data/fbclient.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+#include <iostream>
+#include <random>
+
+using namespace tal;
+using namespace tal::bench;
+
+namespace {
+
+const QString kRawSelect = QStringLiteral("Select * from moeda order by id");
+const QString kHistorySelect = QStringLiteral("Select * from historico_moeda where cod_moeda=? order by id");
+const QString kPersonalNumber = QStringLiteral("select max(num_cod_pessoal) from moeda where cod_pessoal = ?");
+constexpr int kCodes = 20;
+constexpr int kHistoryPerCoin = 3;
+
+const QStringList kLookupTables{
+    QStringLiteral("epoca"),
+    QStringLiteral("formato"),
+    QStringLiteral("material"),
+    QStringLiteral("estado"),
+    QStringLiteral("pais"),
+    QStringLiteral("complemento"),
+    QStringLiteral("coleccao"),
+    QStringLiteral("situacao"),
+    QStringLiteral("local_aquisicao"),
+    QStringLiteral("moeda_utilizada"),
+    QStringLiteral("localizacao"),
+    QStringLiteral("codigo_pessoal"),
+    QStringLiteral("cor"),
+    QStringLiteral("valor_cunhagem"),
+    QStringLiteral("moeda_cunhagem"),
+};
+
+// Codes and lookup keys run 1..20; one coin in ten carries notes; all texts are ASCII.
+const QString kFillCoins = QStringLiteral(
+    "execute block (n integer = ?, offs integer = ?, ff varchar(250) = ?, fv varchar(250) = ?) as\n"
+    "declare i integer = 0;\n"
+    "declare j integer;\n"
+    "declare c integer;\n"
+    "declare mid integer;\n"
+    "begin\n"
+    "  while (i < n) do\n"
+    "  begin\n"
+    "    j = offs + i;\n"
+    "    c = mod(j, 20) + 1;\n"
+    "    insert into moeda (id, descricao_moeda, cor, cod_universal, cod_pessoal, ano, cod_epoca, cod_formato,\n"
+    "      cod_dimensao, peso, espessura, metal, cod_estado, cod_pais, cod_complemento, cod_coleccao,\n"
+    "      cod_local_aquisicao, data_aquisicao, cod_situacao, localizacao_moeda, valor_compra, cod_moeda_compra,\n"
+    "      valor_venda, cod_moeda_venda, valor_comercial, cod_moeda_comercial, valor_cunhagem,\n"
+    "      nome_valores_cunhagem, despesas_envio, obs, dimensao, foto_frente, foto_verso, num_cod_pessoal)\n"
+    "    values (0, 'Moeda ' || :j || ' de 100 escudos comemorativa', :c, 'KM# ' || (100 + mod(:j, 9000)), :c,\n"
+    "      1900 + mod(:j, 120), :c, :c, null, (3 + mod(:j, 20)) || ',5 g', '1,' || mod(:j, 9) || ' mm', :c, :c,\n"
+    "      :c, :c, :c, :c, null, :c, :c, 0.5 + mod(:j, 300), :c, null, null, 1.25 + mod(:j, 500), :c, :c, :c,\n"
+    "      iif(mod(:j, 7) = 0, 2.5, null), iif(mod(:j, 10) = 0, 'Observacoes sobre a moeda ' || :j, null),\n"
+    "      (15 + mod(:j, 25)) || ' mm', :ff, :fv, :j / 20 + 1)\n"
+    "    returning id into :mid;\n"
+    "    insert into historico_moeda (id, cod_moeda, local_aquisicao, data_aquisicao, cod_situacao,\n"
+    "      localizacao_moeda, valor_compra, moeda_compra, valor_venda, moeda_venda, valor_comercial, qtd,\n"
+    "      cod_estado, moeda_valor_comercial)\n"
+    "    values (0, :mid, :c, dateadd(mod(:j, 3650) day to date '2000-01-01'), :c, :c, 1.5 + mod(:j, 100), :c,\n"
+    "      null, null, 2.5 + mod(:j, 100), 1, :c, :c);\n"
+    "    insert into historico_moeda (id, cod_moeda, local_aquisicao, data_aquisicao, cod_situacao,\n"
+    "      localizacao_moeda, valor_compra, moeda_compra, valor_venda, moeda_venda, valor_comercial, qtd,\n"
+    "      cod_estado, moeda_valor_comercial)\n"
+    "    values (0, :mid, mod(:j + 3, 20) + 1, dateadd(mod(:j, 3650) + 30 day to date '2000-01-01'), :c, :c,\n"
+    "      4 + mod(:j, 50), :c, 6 + mod(:j, 50), :c, 5 + mod(:j, 70), 2, :c, :c);\n"
+    "    insert into historico_moeda (id, cod_moeda, local_aquisicao, data_aquisicao, cod_situacao,\n"
+    "      localizacao_moeda, valor_compra, moeda_compra, valor_venda, moeda_venda, valor_comercial, qtd,\n"
+    "      cod_estado, moeda_valor_comercial)\n"
+    "    values (0, :mid, mod(:j + 7, 20) + 1, null, :c, :c, null, null, null, null, 10 + mod(:j, 30), 1, :c,\n"
+    "      :c);\n"
+    "    i = i + 1;\n"
+    "  end\n"
+    "end");
+
+constexpr int kFillChunk = 50000;
+
+/// A photo-like picture: a shaded disc with some texture, so JPEG has real work to do.
+void writePhoto(const QString &path, int seed)
+{
+    QImage image(600, 600, QImage::Format_RGB32);
+    image.fill(QColor(235, 235, 230));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(260, 240), 280);
+    g.setColorAt(0, QColor(220, 200, 140));
+    g.setColorAt(1, QColor(120, 95, 40));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(90, 70, 30), 6));
+    p.drawEllipse(QPointF(300, 300), 270, 270);
+    std::mt19937 random{static_cast<unsigned>(seed)};
+    std::uniform_int_distribution<int> at(60, 540);
+    for (int i = 0; i < 4000; ++i) {
+        p.setPen(QColor(100 + i % 120, 80 + i % 90, 40));
+        p.drawPoint(at(random), at(random));
+    }
+    p.setPen(QPen(QColor(60, 45, 20), 3));
+    p.setFont(QFont(QStringLiteral("Sans"), 48));
+    p.drawText(QRect(100, 240, 400, 120), Qt::AlignCenter, QStringLiteral("100"));
+    p.end();
+    if (!image.save(path, "JPEG", 85))
+        throw std::runtime_error("cannot write the photo files (JPEG support missing?)");
+}
+
+void fill(const QString &path, int n, const QString &front, const QString &back)
+{
+    db::Connection connection;
+    connection.setDatabase(path);
+    for (const QString &table : kLookupTables)
+        connection.execute(QStringLiteral("execute block (n integer = ?) as declare i integer = 0; begin "
+                                          "while (i < n) do begin insert into ") +
+                               table +
+                               QStringLiteral(" (id, descricao) values (0, 'Entrada ' || (:i + 1)); i = i + 1; "
+                                              "end end"),
+                           {kCodes});
+    for (int done = 0; done < n;) {
+        const int chunk = std::min(kFillChunk, n - done);
+        connection.execute(kFillCoins, {chunk, done, front, back});
+        done += chunk;
+        if (n > kFillChunk)
+            std::cerr << "  filled " << done << " / " << n << " coins\r" << std::flush;
+    }
+    if (n > kFillChunk)
+        std::cerr << std::endl;
+}
+
+QStringList explainedStatements()
+{
+    return {kRawSelect,
+            QStringLiteral("select first 1 * from moeda order by ID"),
+            QStringLiteral("select first 1 * from moeda where ID > ? order by ID"),
+            QStringLiteral("select first 1 * from moeda where ID = ?"),
+            kHistorySelect,
+            kPersonalNumber,
+            QStringLiteral("select count(*) from moeda")};
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("check failed: ") + what);
+}
+
+// --- the coin form's data, at the dataset level ---------------------------------------------
+
+/// What the coin form does with its data, without its screen: the main dataset over moeda, the
+/// history as its detail, the photo display step and the personal-number rule. Each step's last
+/// duration is kept.
+class CoinData {
+public:
+    CoinData(db::Connection &connection)
+        : connection_(connection), coins_(connection, QStringLiteral("moeda"), QStringLiteral("ID")),
+          history_(connection, QStringLiteral("historico_moeda"), QStringLiteral("ID"))
+    {
+        coins_.addBeforePost([this](Dataset &d) { personalNumber(d); });
+        coins_.addAfterScroll([this](Dataset &d) { photoMs = timeMs([&] { showPhotos(d); }); });
+        coins_.addAfterScroll([this](Dataset &) { mark_ = Clock::now(); });
+    }
+
+    void open()
+    {
+        openTableMs = timeMs([&] { coins_.openTable(); });
+        openHistoryMs = timeMs([&] { history_.openDetail(coins_, QStringLiteral("ID"), kHistorySelect); });
+        // Rules run in the order they were added: this one follows the detail's re-read.
+        coins_.addAfterScroll([this](Dataset &) { historyMs = msSince(mark_); });
+    }
+
+    Dataset &coins() { return coins_; }
+    Dataset &history() { return history_; }
+    bool photosShown() const { return !front_.isNull() && !back_.isNull(); }
+
+    double openTableMs = 0; ///< the first coin, with the photo display step
+    double openHistoryMs = 0;
+    double photoMs = 0;
+    double historyMs = 0;
+    double ruleMs = 0;
+
+private:
+    QPixmap load(const QString &path) const
+    {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return {};
+        const QPixmap picture(path);
+        return picture.isNull() ? picture : picture.scaled(132, 132, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void showPhotos(Dataset &d)
+    {
+        front_ = load(d.value(QStringLiteral("FOTO_FRENTE")).toString());
+        back_ = load(d.value(QStringLiteral("FOTO_VERSO")).toString());
+    }
+
+    // The personal number: one more than the highest number among the saved coins of the code.
+    void personalNumber(Dataset &d)
+    {
+        const QVariant code = d.value(QStringLiteral("COD_PESSOAL"));
+        bool run = false;
+        if (d.state() == Dataset::State::Insert) {
+            run = !code.toString().isEmpty();
+        } else if (d.state() == Dataset::State::Edit) {
+            const QVariant old = d.oldValue(QStringLiteral("COD_PESSOAL"));
+            const bool same = old.isNull() == code.isNull() && (old.isNull() || old.toString() == code.toString());
+            run = !same && !code.toString().isEmpty();
+        }
+        if (!run)
+            return;
+        ruleMs = timeMs([&] {
+            const QVariant highest = connection_.scalar(kPersonalNumber, {code.toString()});
+            d.setValue(QStringLiteral("NUM_COD_PESSOAL"), highest.toInt() + 1);
+        });
+    }
+
+    db::Connection &connection_;
+    Dataset coins_;
+    Dataset history_;
+    QPixmap front_;
+    QPixmap back_;
+    Clock::time_point mark_;
+};
+
+void checkHistory(CoinData &data)
+{
+    const int coin = data.coins().value(QStringLiteral("ID")).toInt();
+    const int link = data.history().fieldIndex(QStringLiteral("COD_MOEDA"));
+    bool ok = data.history().rowCount() == kHistoryPerCoin;
+    for (int i = 0; ok && i < data.history().rowCount(); ++i)
+        ok = data.history().rowAt(i).value(link).toInt() == coin;
+    check(ok, "the history shows the current coin's rows");
+    check(data.photosShown(), "both photos are shown");
+}
+
+void datasetPhase(const QString &path, int n, Report &report)
+{
+    report.put(QStringLiteral("ds.rss_start_kb"), currentRssKb());
+    db::Connection connection;
+    connection.setDatabase(path);
+    report.put(QStringLiteral("ds.attach_ms"), timeMs([&] { connection.connect(); }));
+    report.put(QStringLiteral("ds.rss_attached_kb"), currentRssKb());
+
+    CoinData data(connection);
+    data.open();
+    check(data.coins().value(QStringLiteral("ID")).toInt() == 1, "open stands on the first coin");
+    checkHistory(data);
+
+    Samples open;
+    for (int r = 0; r < 5; ++r) {
+        db::Connection other;
+        other.setDatabase(path);
+        other.connect();
+        CoinData d(other);
+        open.add(timeMs([&] { d.open(); }));
+        check(d.coins().value(QStringLiteral("ID")).toInt() == 1, "reopen stands on the first coin");
+    }
+    report.put(QStringLiteral("ds.open"), open);
+
+    const int steps = std::min(500, n - 1);
+    Samples next, nextHistory, nextPhotos;
+    for (int i = 0; i < steps; ++i) {
+        next.add(timeMs([&] { data.coins().next(); }));
+        nextHistory.add(data.historyMs);
+        nextPhotos.add(data.photoMs);
+        checkHistory(data);
+    }
+    check(data.coins().value(QStringLiteral("ID")).toInt() == 1 + steps, "next walks the coins in order");
+    report.put(QStringLiteral("ds.next"), next);
+    report.put(QStringLiteral("ds.next_history"), nextHistory);
+    report.put(QStringLiteral("ds.next_photos"), nextPhotos);
+
+    data.coins().last();
+    Samples prior;
+    for (int i = 0; i < std::min(200, n - 1); ++i)
+        prior.add(timeMs([&] { data.coins().prior(); }));
+    check(data.coins().value(QStringLiteral("ID")).toInt() == n - std::min(200, n - 1), "prior walks back");
+    report.put(QStringLiteral("ds.prior"), prior);
+
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> anyKey(1, n);
+    Samples locate;
+    for (int i = 0; i < 100; ++i) {
+        const int key = anyKey(random);
+        bool found = false;
+        locate.add(timeMs([&] { found = data.coins().locate(key); }));
+        check(found && data.coins().value(QStringLiteral("ID")).toInt() == key, "locate finds the coin");
+        checkHistory(data);
+    }
+    report.put(QStringLiteral("ds.locate"), locate);
+
+    // A save that gives the coin another personal code, so the personal-number rule has work.
+    Samples save, rule;
+    for (int i = 0; i < 50; ++i) {
+        const int key = anyKey(random);
+        check(data.coins().locate(key), "locate before save");
+        const int code = (data.coins().value(QStringLiteral("COD_PESSOAL")).toString().toInt() % kCodes) + 1;
+        const QVariant expected = connection.scalar(kPersonalNumber, {QString::number(code)}).toInt() + 1; // not timed
+        data.ruleMs = 0;
+        save.add(timeMs([&] {
+            data.coins().edit();
+            data.coins().setValue(QStringLiteral("COD_PESSOAL"), QString::number(code));
+            data.coins().post();
+        }));
+        rule.add(data.ruleMs);
+        check(data.coins().state() == Dataset::State::Browse &&
+                  data.coins().value(QStringLiteral("ID")).toInt() == key &&
+                  data.coins().value(QStringLiteral("COD_PESSOAL")).toString() == QString::number(code) &&
+                  data.coins().value(QStringLiteral("NUM_COD_PESSOAL")).toInt() == expected.toInt(),
+              "save numbers the coin and relocates to it");
+        checkHistory(data);
+    }
+    report.put(QStringLiteral("ds.save"), save);
+    report.put(QStringLiteral("ds.save_rule"), rule);
+
+    Samples count;
+    int counted = 0;
+    for (int i = 0; i < 3; ++i)
+        count.add(timeMs([&] { counted = data.coins().recordCount(); }));
+    check(counted == n, "recordCount is exact");
+    report.put(QStringLiteral("ds.count"), count);
+
+    report.put(QStringLiteral("ds.peak_kb"), peakRssKb());
+}
+
+/// Attach and open the coin data, nothing else: the opening of the form in a fresh process.
+void coldOpenPhase(const QString &path, Report &report)
+{
+    db::Connection connection;
+    connection.setDatabase(path);
+    connection.connect();
+    CoinData data(connection);
+    report.put(QStringLiteral("cold.open_ms"), timeMs([&] { data.open(); }));
+    report.put(QStringLiteral("cold.photos_ms"), data.photoMs);
+    report.put(QStringLiteral("cold.coin_ms"), data.openTableMs - data.photoMs);
+    report.put(QStringLiteral("cold.history_ms"), data.openHistoryMs);
+    check(data.coins().value(QStringLiteral("ID")).toInt() == 1, "open stands on the first coin");
+    checkHistory(data);
+}
+
+// --- the run -------------------------------------------------------------------------------
+
+struct Verdict {
+    QString what;
+    bool pass;
+};
+
+/// Adds the lines of one measured level (the dataset, or the form) to a table, with targets.
+void addLevel(const QString &level, const QString &prefix, const Figures &f, const Samples &coldOpen, int n,
+              double rawMs, double coldRawMs, double rawKb, std::vector<Line> &lines, std::vector<Verdict> &verdicts)
+{
+    const bool big = n >= 1000000;
+    const bool small = n == 1000;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString within20 = QStringLiteral("<= 1.2x raw fetch");
+    auto target = [&](Line &l, const QString &text, bool pass) {
+        l.target = text;
+        l.verdict = verdict(pass);
+        verdicts.push_back({QStringLiteral("N=%1 %2 %3").arg(n).arg(l.operation, text), pass});
+    };
+    auto timed = [&](const QString &name, const QString &key, const QString &targetText, double limit) {
+        if (!f.has(key + QStringLiteral(".median")))
+            return;
+        const double v = f.num(key + QStringLiteral(".median"));
+        Line l{level + QStringLiteral(": ") + name,
+               formatMs(v) + QStringLiteral(" (p90 ") + formatMs(f.num(key + QStringLiteral(".p90"))) +
+                   QStringLiteral(")"),
+               formatRatio(v, rawMs), QString(), QString()};
+        if (!std::isnan(limit))
+            target(l, targetText, v <= limit);
+        lines.push_back(l);
+    };
+    auto info = [&](const QString &name, const QString &value) {
+        lines.push_back({level + QStringLiteral(": ") + name, value, QString(), QString(), QString()});
+    };
+
+    info(QStringLiteral("attach"), formatMs(f.num(prefix + QStringLiteral("attach_ms"))));
+    if (f.has(prefix + QStringLiteral("create_ms")))
+        info(QStringLiteral("create the form"), formatMs(f.num(prefix + QStringLiteral("create_ms"))));
+    {
+        const double v = coldOpen.median();
+        Line l{level + QStringLiteral(": open, fresh process (median of %1)").arg(coldOpen.count()),
+               formatMs(v) + QStringLiteral(" (p90 ") + formatMs(coldOpen.p90()) + QStringLiteral(")"),
+               formatRatio(v, coldRawMs) + QStringLiteral(" of fresh raw"), QString(), QString()};
+        if (big)
+            target(l, QStringLiteral("<= 0.1x fresh raw fetch"), v <= coldRawMs / 10);
+        else if (small)
+            target(l, QStringLiteral("<= 1.2x fresh raw fetch"), v <= 1.2 * coldRawMs);
+        lines.push_back(l);
+    }
+    timed(QStringLiteral("open (fresh attachment)"), prefix + QStringLiteral("open"),
+          big ? QStringLiteral("<= 0.1x raw fetch") : within20,
+          big     ? rawMs / 10
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("next, with history and photos"), prefix + QStringLiteral("next"),
+          big ? QStringLiteral("<= 10 ms") : within20,
+          big     ? 10.0
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("  of which history re-read"), prefix + QStringLiteral("next_history"), QString(), nan);
+    timed(QStringLiteral("  of which photo display step"), prefix + QStringLiteral("next_photos"), QString(), nan);
+    timed(QStringLiteral("prior"), prefix + QStringLiteral("prior"), within20, small ? 1.2 * rawMs : nan);
+    timed(QStringLiteral("locate random coin"), prefix + QStringLiteral("locate"), within20, small ? 1.2 * rawMs : nan);
+    timed(QStringLiteral("save with personal number + relocation"), prefix + QStringLiteral("save"),
+          big ? QStringLiteral("<= 50 ms") : within20,
+          big     ? 50.0
+          : small ? 1.2 * rawMs
+                  : nan);
+    timed(QStringLiteral("  of which personal-number query"), prefix + QStringLiteral("save_rule"), QString(), nan);
+    timed(QStringLiteral("recordCount"), prefix + QStringLiteral("count"), within20, small ? 1.2 * rawMs : nan);
+    info(QStringLiteral("memory after attach (VmRSS)"), formatKb(f.num(prefix + QStringLiteral("rss_attached_kb"))));
+    {
+        const double peak = f.num(prefix + QStringLiteral("peak_kb"));
+        Line l{level + QStringLiteral(": peak memory (VmHWM)"), formatKb(peak),
+               formatRatio(peak, rawKb) + QStringLiteral(" of raw size"), QString(), QString()};
+        if (big)
+            target(l, QStringLiteral("< 0.5x raw result size"), peak < rawKb / 2);
+        lines.push_back(l);
+    }
+}
+
+std::vector<Verdict> measure(const QString &folder, int n)
+{
+    QTextStream out(stdout);
+    const QString path = QDir(folder).filePath(QStringLiteral("coins_%1.fdb").arg(n));
+    const QString front = QDir(folder).filePath(QStringLiteral("1MF.jpg"));
+    const QString back = QDir(folder).filePath(QStringLiteral("1MV.jpg"));
+    writePhoto(front, 1);
+    writePhoto(back, 2);
+    QFile::remove(path);
+    std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
+    catalogue::createWithSchema(path);
+    const double fillMs = timeMs([&] { fill(path, n, front, back); });
+    const qint64 fileKb = QFileInfo(path).size() / 1024;
+
+    const QString loadBefore = loadAverage();
+    std::cerr << "N = " << n << ": raw fetch" << std::endl;
+    const int repeats = n >= 1000000 ? 3 : 7;
+    const Figures raw = runChild(
+        {QStringLiteral("--phase"), QStringLiteral("raw"), path, QString::number(n), QString::number(repeats)});
+    // The first fetch and the first open of a fresh process, in turns, several times over.
+    std::cerr << "N = " << n << ": fresh processes" << std::endl;
+    const int coldRuns = n >= 1000000 ? 3 : 5;
+    Samples coldRaw, coldOpen, coldForm, coldCoin, coldPhotos, coldHistory;
+    for (int i = 0; i < coldRuns; ++i) {
+        coldRaw.add(
+            runChild({QStringLiteral("--phase"), QStringLiteral("raw"), path, QString::number(n), QStringLiteral("1")})
+                .num(QStringLiteral("raw.first_fetch_ms")));
+        const Figures cold =
+            runChild({QStringLiteral("--phase"), QStringLiteral("cold-open"), path, QString::number(n)});
+        coldOpen.add(cold.num(QStringLiteral("cold.open_ms")));
+        coldCoin.add(cold.num(QStringLiteral("cold.coin_ms")));
+        coldPhotos.add(cold.num(QStringLiteral("cold.photos_ms")));
+        coldHistory.add(cold.num(QStringLiteral("cold.history_ms")));
+#ifdef TALERIUM_BENCH_FORM
+        coldForm.add(runChild({QStringLiteral("--phase"), QStringLiteral("cold-form"), path, QString::number(n)})
+                         .num(QStringLiteral("cold.open_ms")));
+#endif
+    }
+    std::cerr << "N = " << n << ": dataset" << std::endl;
+    const Figures ds = runChild({QStringLiteral("--phase"), QStringLiteral("dataset"), path, QString::number(n)});
+    std::optional<Figures> form;
+#ifdef TALERIUM_BENCH_FORM
+    std::cerr << "N = " << n << ": coin form" << std::endl;
+    form = runChild({QStringLiteral("--phase"), QStringLiteral("form"), path, QString::number(n)});
+#endif
+    QFile::remove(path);
+
+    const double rawMs = raw.num(QStringLiteral("raw.fetch.median"));
+    const double rawKb = raw.num(QStringLiteral("raw.bytes")) / 1024;
+
+    std::vector<Line> lines;
+    std::vector<Verdict> verdicts;
+    lines.push_back({QStringLiteral("machine load (1, 5, 15 min) before / after"),
+                     loadBefore + QStringLiteral(" / ") + loadAverage(), QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("fill (execute block, %1 history rows)").arg(qint64(n) * kHistoryPerCoin),
+                     formatMs(fillMs), QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("database file"), formatKb(double(fileKb)), QString(), QString(), QString()});
+    lines.push_back(
+        {QStringLiteral("photo files (600x600 JPEG)"),
+         formatKb(double(QFileInfo(front).size() + QFileInfo(back).size()) / 1024) + QStringLiteral(" for two"),
+         QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
+                     QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
+                     formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
+                         QStringLiteral(")"),
+                     QStringLiteral("1.00x"), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(coldRuns),
+                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: rows x message length"),
+                     QStringLiteral("%1 x %2 B = ")
+                             .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
+                             .arg(qint64(raw.num(QStringLiteral("raw.message_length")))) +
+                         formatKb(rawKb),
+                     QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: peak memory (VmHWM)"), formatKb(raw.num(QStringLiteral("raw.peak_kb"))),
+                     QString(), QString(), QString()});
+    addLevel(QStringLiteral("dataset"), QStringLiteral("ds."), ds, coldOpen, n, rawMs, coldRaw.median(), rawKb, lines,
+             verdicts);
+    // Where the fresh process's opening goes (medians of each part).
+    const auto openLine = std::find_if(lines.begin(), lines.end(), [](const Line &l) {
+        return l.operation.startsWith(QLatin1String("dataset: open, fresh"));
+    });
+    lines.insert(openLine + 1,
+                 Line{QStringLiteral("dataset:   coin / photos / history, fresh process"),
+                      formatMs(coldCoin.median()) + QStringLiteral(" / ") + formatMs(coldPhotos.median()) +
+                          QStringLiteral(" / ") + formatMs(coldHistory.median()),
+                      QString(), QString(), QString()});
+    if (form)
+        addLevel(QStringLiteral("TFmoeda"), QStringLiteral("form."), *form, coldForm, n, rawMs, coldRaw.median(), rawKb,
+                 lines, verdicts);
+    printTable(QStringLiteral("Coins, N = %1 with %2 history rows each (ratios against the raw full fetch of \"%3\")")
+                   .arg(n)
+                   .arg(kHistoryPerCoin)
+                   .arg(kRawSelect),
+               lines);
+    if (!form)
+        out << "The coin form (TFmoeda) was not built with this benchmark: measured at the dataset level only."
+            << Qt::endl;
+    out << "plans:" << Qt::endl;
+    for (int i = 0; raw.has(QStringLiteral("plan.%1").arg(i)); ++i)
+        out << "  " << raw.text(QStringLiteral("plan.%1").arg(i)) << Qt::endl;
+    return verdicts;
+}
+
+int run(const QStringList &arguments)
+{
+    const std::vector<int> sizes = parseSizes(arguments, {1000000});
+    QTemporaryDir temporary;
+    QString folder = optionValue(arguments, QStringLiteral("--dir"));
+    if (folder.isEmpty()) {
+        if (!temporary.isValid())
+            throw std::runtime_error("no temporary folder");
+        folder = temporary.path();
+    }
+    std::vector<Verdict> all;
+    for (int n : sizes) {
+        const auto v = measure(folder, n);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    QTextStream out(stdout);
+    out << Qt::endl << "Targets:" << Qt::endl;
+    int missed = 0;
+    for (const Verdict &v : all) {
+        out << "  " << verdict(v.pass) << "  " << v.what << Qt::endl;
+        missed += v.pass ? 0 : 1;
+    }
+    if (all.empty())
+        out << "  (none at these sizes: targets are set for 1000 and 1000000 coins)" << Qt::endl;
+    out << missed << " of " << all.size() << " targets missed" << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Pictures need a GUI application; the benchmark never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    try {
+        if (arguments.value(1) == QLatin1String("--phase")) {
+            Report report;
+            const QString phase = arguments.value(2);
+            const QString path = arguments.value(3);
+            const int n = arguments.value(4).toInt();
+            if (phase == QLatin1String("raw"))
+                rawFetchPhase(path, kRawSelect, arguments.value(5).toInt(), explainedStatements(), report);
+            else if (phase == QLatin1String("dataset"))
+                datasetPhase(path, n, report);
+            else if (phase == QLatin1String("cold-open"))
+                coldOpenPhase(path, report);
+#ifdef TALERIUM_BENCH_FORM
+            else if (phase == QLatin1String("form"))
+                coinFormPhase(path, n, report);
+            else if (phase == QLatin1String("cold-form"))
+                coldFormPhase(path, report);
+#endif
+            else
+                throw std::runtime_error("unknown phase");
+            return 0;
+        }
+        return run(arguments);
+    } catch (const std::exception &e) {
+        std::cerr << "bench_coins: " << e.what() << std::endl;
+        return 1;
+    }
+}
