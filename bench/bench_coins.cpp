@@ -60,7 +60,7 @@ const QStringList kLookupTables{
 
 // Codes and lookup keys run 1..20; one coin in ten carries notes; all texts are ASCII.
 const QString kFillCoins = QStringLiteral(
-    "execute block (n integer = ?, offs integer = ?, ff varchar(250) = ?, fv varchar(250) = ?) as\n"
+    "execute block (n integer = ?, offs integer = ?, pics varchar(200) = ?) as\n"
     "declare i integer = 0;\n"
     "declare j integer;\n"
     "declare c integer;\n"
@@ -79,7 +79,8 @@ const QString kFillCoins = QStringLiteral(
     "      1900 + mod(:j, 120), :c, :c, null, (3 + mod(:j, 20)) || ',5 g', '1,' || mod(:j, 9) || ' mm', :c, :c,\n"
     "      :c, :c, :c, :c, null, :c, :c, 0.5 + mod(:j, 300), :c, null, null, 1.25 + mod(:j, 500), :c, :c, :c,\n"
     "      iif(mod(:j, 7) = 0, 2.5, null), iif(mod(:j, 10) = 0, 'Observacoes sobre a moeda ' || :j, null),\n"
-    "      (15 + mod(:j, 25)) || ' mm', :ff, :fv, :j / 20 + 1)\n"
+    "      (15 + mod(:j, 25)) || ' mm', :pics || '/' || :c || 'MF.jpg',\n"
+    "      :pics || '/' || :c || 'MV.jpg', :j / 20 + 1)\n"
     "    returning id into :mid;\n"
     "    insert into historico_moeda (id, cod_moeda, local_aquisicao, data_aquisicao, cod_situacao,\n"
     "      localizacao_moeda, valor_compra, moeda_compra, valor_venda, moeda_venda, valor_comercial, qtd,\n"
@@ -129,7 +130,7 @@ void writePhoto(const QString &path, int seed)
         throw std::runtime_error("cannot write the photo files (JPEG support missing?)");
 }
 
-void fill(const QString &path, int n, const QString &front, const QString &back)
+void fill(const QString &path, int n, const QString &photos)
 {
     db::Connection connection;
     connection.setDatabase(path);
@@ -142,7 +143,7 @@ void fill(const QString &path, int n, const QString &front, const QString &back)
                            {kCodes});
     for (int done = 0; done < n;) {
         const int chunk = std::min(kFillChunk, n - done);
-        connection.execute(kFillCoins, {chunk, done, front, back});
+        connection.execute(kFillCoins, {chunk, done, photos});
         done += chunk;
         if (n > kFillChunk)
             std::cerr << "  filled " << done << " / " << n << " coins\r" << std::flush;
@@ -447,14 +448,20 @@ std::vector<Verdict> measure(const QString &folder, int n)
 {
     QTextStream out(stdout);
     const QString path = QDir(folder).filePath(QStringLiteral("coins_%1.fdb").arg(n));
-    const QString front = QDir(folder).filePath(QStringLiteral("1MF.jpg"));
-    const QString back = QDir(folder).filePath(QStringLiteral("1MV.jpg"));
-    writePhoto(front, 1);
-    writePhoto(back, 2);
+    // Twenty pairs of photos; coin j shows pair (j mod 20) + 1, so each step loads other files.
+    const QString photos = QDir(folder).filePath(QStringLiteral("imagens"));
+    QDir().mkpath(photos);
+    qint64 photoBytes = 0;
+    for (int k = 1; k <= kCodes; ++k)
+        for (const QString &side : {QStringLiteral("MF"), QStringLiteral("MV")}) {
+            const QString file = QDir(photos).filePath(QString::number(k) + side + QStringLiteral(".jpg"));
+            writePhoto(file, k * 2 + (side == QLatin1String("MV") ? 1 : 0));
+            photoBytes += QFileInfo(file).size();
+        }
     QFile::remove(path);
     std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
     catalogue::createWithSchema(path);
-    const double fillMs = timeMs([&] { fill(path, n, front, back); });
+    const double fillMs = timeMs([&] { fill(path, n, photos); });
     const qint64 fileKb = QFileInfo(path).size() / 1024;
 
     const QString loadBefore = loadAverage();
@@ -500,10 +507,9 @@ std::vector<Verdict> measure(const QString &folder, int n)
     lines.push_back({QStringLiteral("fill (execute block, %1 history rows)").arg(qint64(n) * kHistoryPerCoin),
                      formatMs(fillMs), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("database file"), formatKb(double(fileKb)), QString(), QString(), QString()});
-    lines.push_back(
-        {QStringLiteral("photo files (600x600 JPEG)"),
-         formatKb(double(QFileInfo(front).size() + QFileInfo(back).size()) / 1024) + QStringLiteral(" for two"),
-         QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("photo files (600x600 JPEG)"),
+                     QStringLiteral("%1 files, ").arg(kCodes * 2) + formatKb(double(photoBytes) / 1024), QString(),
+                     QString(), QString()});
     lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
                      QString(), QString()});
     lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
