@@ -1,0 +1,7 @@
+#include "Umoeda.h"
+
+namespace tal {
+
+TFmoeda::TFmoeda(db::Connection &connection, QWidget *parent) : ItemForm(coinKind(), connection, parent) {}
+
+} // namespace tal

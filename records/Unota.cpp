@@ -1,0 +1,7 @@
+#include "Unota.h"
+
+namespace tal {
+
+TFnota::TFnota(db::Connection &connection, QWidget *parent) : ItemForm(banknoteKind(), connection, parent) {}
+
+} // namespace tal

@@ -1,0 +1,195 @@
+#include "historygrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+namespace tal {
+
+namespace {
+
+const QColor kAccent(0, 160, 200);
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isWholeNumber(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    const GridColumn &c = model->gridColumn(index.column());
+    return !c.lookup && c.kind == GridColumn::Kind::Integer;
+}
+
+} // namespace
+
+// --- HistoryDelegate ------------------------------------------------------------------------
+
+QWidget *HistoryDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    if (!isWholeNumber(index))
+        return DatasetDelegate::createEditor(parent, option, index);
+    auto *spin = new QSpinBox(parent);
+    spin->setRange(-999999999, 999999999);
+    spin->setAlignment(Qt::AlignRight);
+    return spin;
+}
+
+void HistoryDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        spin->setValue(index.data(Qt::EditRole).toInt());
+    else
+        DatasetDelegate::setEditorData(editor, index);
+}
+
+void HistoryDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        spin->interpretText();
+        model->setData(index, spin->value(), Qt::EditRole);
+    } else {
+        DatasetDelegate::setModelData(editor, model, index);
+    }
+}
+
+bool HistoryDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    if (isEnter(event)) {
+        auto *w = qobject_cast<QWidget *>(editor);
+        emit commitData(w);
+        emit closeEditor(w, QAbstractItemDelegate::EditNextItem);
+        return true;
+    }
+    return DatasetDelegate::eventFilter(editor, event);
+}
+
+// --- HistoryGrid ----------------------------------------------------------------------------
+
+HistoryGrid::HistoryGrid(Dataset &history, std::vector<GridColumn> columns, const QString &footerField, QWidget *parent)
+    : QWidget(parent), view_(new QTableView(this)), footer_(new QWidget(this)), total_(new QLabel(footer_)),
+      footerField_(footerField)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        proportions_.push_back(columns[c].width);
+        if (columns[c].field == footerField)
+            footerColumn_ = int(c);
+    }
+    model_ = new DatasetModel(history, std::move(columns), this);
+    bindGrid(view_, model_);
+    QAbstractItemDelegate *shared = view_->itemDelegate();
+    view_->setItemDelegate(new HistoryDelegate(view_));
+    delete shared;
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    view_->setFont(font);
+    view_->horizontalHeader()->setFont(font);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->horizontalHeader()->setStretchLastSection(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->verticalHeader()->setDefaultSectionSize(20);
+    view_->setWordWrap(false);
+    // White, and the selected row in the accent colour while the grid does not have the focus.
+    QPalette pal = view_->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, kAccent);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    view_->setPalette(pal);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+
+    footer_->setFixedHeight(20);
+    footer_->setAutoFillBackground(true);
+    QPalette fp = footer_->palette();
+    fp.setColor(QPalette::Window, QColor(240, 240, 240));
+    footer_->setPalette(fp);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, &HistoryGrid::placeFooter);
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, this, &HistoryGrid::placeFooter);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &HistoryGrid::placeFooter);
+    connect(&history, &Dataset::rowsReset, this, &HistoryGrid::updateFooter);
+    connect(&history, &Dataset::changed, this, &HistoryGrid::updateFooter);
+    updateFooter();
+}
+
+QString HistoryGrid::footerText() const
+{
+    return total_->text();
+}
+
+void HistoryGrid::updateFooter()
+{
+    total_->setText(formatMoney(model_->sum(footerField_)));
+}
+
+void HistoryGrid::fitColumns()
+{
+    // The widths are proportions: together the columns fill the grid's width.
+    const int available = view_->viewport()->width();
+    const int whole = std::accumulate(proportions_.begin(), proportions_.end(), 0);
+    if (available <= 0 || whole <= 0)
+        return;
+    int used = 0;
+    for (size_t c = 0; c < proportions_.size(); ++c) {
+        const int w = c + 1 == proportions_.size() ? available - used : available * proportions_[c] / whole;
+        view_->setColumnWidth(int(c), w);
+        used += w;
+    }
+}
+
+void HistoryGrid::placeFooter()
+{
+    if (footerColumn_ < 0)
+        return;
+    const QHeaderView *header = view_->horizontalHeader();
+    const int x = view_->viewport()->mapTo(this, QPoint(header->sectionViewportPosition(footerColumn_), 0)).x();
+    total_->setGeometry(x, 0, header->sectionSize(footerColumn_) - 4, footer_->height());
+}
+
+void HistoryGrid::moveToNextCell()
+{
+    const QModelIndex at = view_->currentIndex();
+    if (!at.isValid()) {
+        if (model_->rowCount() > 0)
+            view_->setCurrentIndex(model_->index(0, 0));
+        return;
+    }
+    if (at.column() + 1 < model_->columnCount())
+        view_->setCurrentIndex(model_->index(at.row(), at.column() + 1));
+    else if (at.row() + 1 < model_->rowCount())
+        view_->setCurrentIndex(model_->index(at.row() + 1, 0));
+}
+
+bool HistoryGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+        placeFooter();
+    } else if (watched == view_ && isEnter(event)) {
+        moveToNextCell();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tal

@@ -1,0 +1,688 @@
+#include "itemform.h"
+
+#include "data/editstyle.h"
+#include "data/searchcontext.h"
+#include "historygrid.h"
+#include "photobox.h"
+#include "resources/artwork.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace tal {
+
+namespace {
+
+const QColor kAccent(0, 160, 200);
+const QString kId = QStringLiteral("ID");
+const QString kPersonalCode = QStringLiteral("COD_PESSOAL");
+const QString kPersonalNumber = QStringLiteral("NUM_COD_PESSOAL");
+
+/// A lookup list: its query's name and the first line of its statement.
+struct LookupQuery {
+    const char *name;
+    const char *select;
+};
+
+// In the order the form opens them.
+const LookupQuery kLookups[] = {
+    {"Qepoca", "Select * from epoca"},
+    {"Qformato", "select * from formato"},
+    {"Qmetal", "select * from material"},
+    {"Qestado", "select * from estado"},
+    {"Qpais", "Select * from pais"},
+    {"Qcomplemento", "Select * from complemento"},
+    {"Qcoleccao", "select * from coleccao"},
+    {"Qsituacao", "Select * from situacao"},
+    {"Qlocal_aquisicao", "select * from local_aquisicao"},
+    {"Qmoeda_utilizada", "Select * from moeda_utilizada"},
+    {"Qlocalizacao", "Select * from localizacao"},
+    {"Qcodigo_pessoal", "Select * from codigo_pessoal"},
+    {"Qcor", "Select * from cor"},
+    {"Qvalor_cunhagem", "Select * from valor_cunhagem"},
+    {"Qmoeda_cunhagem", "Select * from moeda_cunhagem"},
+};
+
+// The order in which they are read again after the configuration form has closed.
+const char *const kRereadOrder[] = {
+    "Qpais",        "Qepoca",          "Qformato",  "Qmetal",           "Qestado",
+    "Qcomplemento", "Qcoleccao",       "Qsituacao", "Qlocal_aquisicao", "Qmoeda_utilizada",
+    "Qlocalizacao", "Qcodigo_pessoal", "Qcor",      "Qvalor_cunhagem",  "Qmoeda_cunhagem",
+};
+
+QString lookupStatement(const LookupQuery &q)
+{
+    return QString::fromLatin1(q.select) + QStringLiteral("\norder by descricao");
+}
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+ItemField field(const char *label, const char *name, const char *column, const char *lookup, int width,
+                bool readOnly = false)
+{
+    return {QString::fromUtf8(label),
+            QString::fromLatin1(name),
+            QString::fromLatin1(column),
+            QString::fromLatin1(lookup),
+            width,
+            readOnly};
+}
+
+QFont labelFont()
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(11);
+    return f;
+}
+
+} // namespace
+
+// --- the two kinds --------------------------------------------------------------------------
+
+const ItemKind &coinKind()
+{
+    static const ItemKind kind = [] {
+        ItemKind k;
+        k.formName = QStringLiteral("Fmoeda");
+        k.table = QStringLiteral("moeda");
+        k.noun = QStringLiteral("Moeda");
+        k.historyLink = QStringLiteral("COD_MOEDA");
+        k.location = QStringLiteral("LOCALIZACAO_MOEDA");
+        k.currencies = {QStringLiteral("MOEDA_COMPRA"), QStringLiteral("MOEDA_VENDA"),
+                        QStringLiteral("MOEDA_VALOR_COMERCIAL")};
+        k.frontCode = QStringLiteral("MF");
+        k.backCode = QStringLiteral("MV");
+        k.banner = QStringLiteral("banner_moedas");
+        k.deleteRefusal = QStringLiteral("Atenção para poder eliminar esta ficha da moeda terá primeiro de eliminar os "
+                                         "dados do quadro abaixo \"Dados da Moeda\" !!");
+        k.historyWithoutItem =
+            QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de criar "
+                           "a ficha da moeda !!");
+        k.clientSize = QSize(914, 620);
+        k.rows = {
+            {field("Moeda", "cxTextEdit6", "ID", "", 44, true), field("", "cxTextEdit1", "DESCRICAO_MOEDA", "", 477)},
+            {field("Cor", "cxDBLookupComboBox7", "COR", "Qcor", 130),
+             field("Formato", "cxDBLookupComboBox2", "COD_FORMATO", "Qformato", 332)},
+            {field("Ano", "cxDBTextEdit1", "ANO", "", 130),
+             field("Época", "cxDBLookupComboBox1", "COD_EPOCA", "Qepoca", 332)},
+            {field("Cod. Pessoal", "cxDBLookupComboBox3", "COD_PESSOAL", "Qcodigo_pessoal", 130),
+             field("", "cxDBTextEdit5", "NUM_COD_PESSOAL", "", 54, true),
+             field("Cod. Universal", "cxTextEdit8", "COD_UNIVERSAL", "", 245)},
+            {field("Peso", "cxTextEdit3", "PESO", "", 122), field("Espessura", "cxTextEdit4", "ESPESSURA", "", 122),
+             field("Dimensão", "cxTextEdit2", "DIMENSAO", "", 141)},
+            {field("Material", "cxDBLookupComboBox8", "METAL", "Qmetal", 294),
+             field("País", "cxDBLookupComboBox4", "COD_PAIS", "Qpais", 141),
+             field("Colecção", "cxDBLookupComboBox5", "COD_COLECCAO", "Qcoleccao", 253)},
+            {field("Complemento", "cxDBLookupComboBox6", "COD_COMPLEMENTO", "Qcomplemento", 793)},
+            {field("Valor Cunhagem", "cxDBLookupComboBox9", "VALOR_CUNHAGEM", "Qvalor_cunhagem", 192),
+             field("Moeda de Cunhagem", "cxDBLookupComboBox10", "NOME_VALORES_CUNHAGEM", "Qmoeda_cunhagem", 463)},
+        };
+        k.rowsBesidePhotos = 5;
+        k.photoArrangement = Qt::Horizontal;
+        k.photoBox = QSize(132, 132);
+        k.frontPicture = QSize(126, 116);
+        k.backPicture = QSize(125, 116);
+        k.memoWidth = 894;
+        return k;
+    }();
+    return kind;
+}
+
+const ItemKind &banknoteKind()
+{
+    static const ItemKind kind = [] {
+        ItemKind k;
+        k.formName = QStringLiteral("Fnota");
+        k.table = QStringLiteral("nota");
+        k.noun = QStringLiteral("Nota");
+        k.historyLink = QStringLiteral("COD_NOTA");
+        k.location = QStringLiteral("LOCALIZACAO_NOTA");
+        k.currencies = {QStringLiteral("NOTA_COMPRA"), QStringLiteral("NOTA_VENDA"),
+                        QStringLiteral("NOTA_VALOR_COMERCIAL")};
+        k.frontCode = QStringLiteral("NF");
+        k.backCode = QStringLiteral("NV");
+        k.banner = QStringLiteral("banner_notas");
+        k.deleteRefusal = QStringLiteral("Atenção para poder eliminar esta ficha da nota terá primeiro de eliminar os "
+                                         "dados do quadro abaixo \"Dados da Nota\" !!");
+        k.historyWithoutItem =
+            QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de criar "
+                           "a ficha da nota !!");
+        k.searchContext = QStringLiteral("notas");
+        k.clientSize = QSize(914, 628);
+        k.rows = {
+            {field("Nota", "cxTextEdit6", "ID", "", 44, true), field("", "cxTextEdit1", "DESCRICAO_NOTA", "", 477)},
+            {field("Cor", "cxDBLookupComboBox7", "COR", "Qcor", 153),
+             field("Formato", "cxDBLookupComboBox2", "COD_FORMATO", "Qformato", 312)},
+            {field("Ano", "cxDBTextEdit1", "ANO", "", 153),
+             field("Época", "cxDBLookupComboBox1", "COD_EPOCA", "Qepoca", 312)},
+            {field("Cod. Pessoal", "cxDBLookupComboBox3", "COD_PESSOAL", "Qcodigo_pessoal", 130),
+             field("", "cxDBTextEdit5", "NUM_COD_PESSOAL", "", 54, true),
+             field("Cod. Universal", "cxTextEdit8", "COD_UNIVERSAL", "", 245)},
+            {field("Colecção", "cxDBLookupComboBox5", "COD_COLECCAO", "Qcoleccao", 292),
+             field("Dimensão", "cxTextEdit2", "DIMENSAO", "", 159)},
+            {field("Material", "cxDBLookupComboBox8", "METAL", "Qmetal", 294),
+             field("País", "cxDBLookupComboBox4", "COD_PAIS", "Qpais", 190)},
+            {field("Complemento", "cxDBLookupComboBox6", "COD_COMPLEMENTO", "Qcomplemento", 522)},
+            {field("Valor Cunhagem", "cxDBLookupComboBox9", "VALOR_CUNHAGEM", "Qvalor_cunhagem", 186),
+             field("Moeda de Cunhagem", "cxDBLookupComboBox10", "NOME_VALORES_CUNHAGEM", "Qmoeda_cunhagem", 203)},
+        };
+        k.rowsBesidePhotos = 8;
+        k.photoArrangement = Qt::Vertical;
+        k.photoBox = QSize(274, 120);
+        k.frontPicture = QSize(266, 106);
+        k.backPicture = QSize(266, 106);
+        k.memoWidth = 901;
+        return k;
+    }();
+    return kind;
+}
+
+ItemFormOpeners &itemFormOpeners()
+{
+    static ItemFormOpeners openers;
+    return openers;
+}
+
+// --- the form -------------------------------------------------------------------------------
+
+ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
+    : RecordForm(parent), kind_(kind), connection_(connection), main_(new Dataset(connection, kind.table, kId, this)),
+      history_(new Dataset(connection, QStringLiteral("historico_") + kind.table, kId, this))
+{
+    setObjectName(kind.formName);
+    main_->setObjectName(QStringLiteral("Q") + kind.table);
+    history_->setObjectName(QStringLiteral("Qhistorico_") + kind.table);
+    for (const LookupQuery &q : kLookups) {
+        // The lookup's table is the word after "from" in its statement.
+        const QString table = QString::fromLatin1(q.select).section(QLatin1Char(' '), -1);
+        auto *ds = new Dataset(connection, table, kId, this);
+        ds->setObjectName(QString::fromLatin1(q.name));
+        lookups_.push_back(ds);
+    }
+
+    // The item: personal number before the write, back to the saved item after it (relocation),
+    // then whatever the history still had pending; photos follow the current item.
+    main_->addBeforePost([this](Dataset &ds) { personalNumberRule(ds); });
+    main_->setAfterPost(Dataset::AfterPost::Relocate);
+    main_->addAfterPost([this](Dataset &) {
+        // A history row being typed belongs to the item just saved: it is saved under it, not lost.
+        if (!savingItemForHistory_ && history_->isEditing())
+            guard(this, [this] { history_->finishPending(); });
+    });
+    main_->addAfterScroll([this](Dataset &) { displayPhotos(true); });
+    connect(main_, &Dataset::changed, this, [this] { displayPhotos(false); });
+
+    // The history: linked to the current item at every save, and read again after it.
+    history_->addBeforePost([this](Dataset &ds) { historyBeforePost(ds); });
+    history_->setAfterPost(Dataset::AfterPost::Rerun);
+
+    watch(*main_);
+    watch(*history_);
+    buildScreen();
+}
+
+ItemForm::~ItemForm() = default;
+
+Dataset *ItemForm::lookupQuery(const QString &name) const
+{
+    for (Dataset *ds : lookups_)
+        if (ds->objectName() == name)
+            return ds;
+    return nullptr;
+}
+
+QStringList ItemForm::lookupQueryNames() const
+{
+    QStringList names;
+    for (const Dataset *ds : lookups_)
+        names << ds->objectName();
+    return names;
+}
+
+// --- opening --------------------------------------------------------------------------------
+
+void ItemForm::showEvent(QShowEvent *event)
+{
+    if (!opened_ && !event->spontaneous()) {
+        opened_ = true;
+        FormShow();
+    }
+    RecordForm::showEvent(event);
+}
+
+void ItemForm::FormShow()
+{
+    guard(this, [this] {
+        if (main_->state() == Dataset::State::Inactive)
+            main_->openTable();
+        if (history_->state() == Dataset::State::Inactive)
+            history_->openDetail(*main_, kId,
+                                 QStringLiteral("Select * from historico_") + kind_.table + QStringLiteral("\nwhere ") +
+                                     kind_.historyLink.toLower() + QStringLiteral("=?\norder by id"));
+        for (size_t i = 0; i < lookups_.size(); ++i)
+            if (lookups_[i]->state() == Dataset::State::Inactive)
+                lookups_[i]->openQuery(lookupStatement(kLookups[i]));
+    });
+}
+
+bool ItemForm::openAt(const QVariant &id)
+{
+    bool found = false;
+    guard(this, [&] {
+        if (main_->state() == Dataset::State::Inactive)
+            main_->openTable();
+        found = main_->locate(id);
+    });
+    return found;
+}
+
+void ItemForm::rereadLookups()
+{
+    guard(this, [this] {
+        for (const char *name : kRereadOrder) {
+            Dataset *ds = lookupQuery(QString::fromLatin1(name));
+            if (ds->state() == Dataset::State::Inactive) {
+                const auto at = std::find(lookups_.begin(), lookups_.end(), ds) - lookups_.begin();
+                ds->openQuery(lookupStatement(kLookups[at]));
+            } else {
+                ds->refresh();
+            }
+        }
+    });
+}
+
+// --- rules of the item ----------------------------------------------------------------------
+
+int ItemForm::nextPersonalNumber(const QString &code)
+{
+    // Qgeral: the highest number among the saved items with this code. The database does the same
+    // again inside the write, under a lock on the code, so that two collectors saving at the same
+    // moment cannot both take one number.
+    const QVariant highest = connection_.scalar(QStringLiteral("Select max(num_cod_pessoal)as num from ") +
+                                                    kind_.table + QStringLiteral(" a\nwhere a.cod_pessoal=?"),
+                                                {code});
+    return (highest.isNull() ? 0 : highest.toInt()) + 1;
+}
+
+void ItemForm::personalNumberRule(Dataset &item)
+{
+    // QmoedaBeforePost / QnotaBeforePost, after the new-row key rule.
+    QString code;
+    if (item.state() == Dataset::State::Insert) {
+        code = textOf(item.value(kPersonalCode)).trimmed();
+    } else if (item.state() == Dataset::State::Edit) {
+        const QVariant before = item.oldValue(kPersonalCode);
+        const QVariant now = item.value(kPersonalCode);
+        const bool same =
+            before.isNull() || now.isNull() ? before.isNull() == now.isNull() : before.toString() == now.toString();
+        if (same)
+            return; // an unchanged code keeps its number
+        code = textOf(now).trimmed();
+    }
+    if (code.isEmpty())
+        return; // no code, or a cleared one: the number stays as it is
+    item.setValue(kPersonalNumber, nextPersonalNumber(code));
+}
+
+bool ItemForm::mayDeleteItem()
+{
+    // Counted in the database, so that rows another collector has just added also hold the item.
+    const int rows = connection_
+                         .scalar(QStringLiteral("select count(*) from historico_") + kind_.table +
+                                     QStringLiteral(" where ") + kind_.historyLink + QStringLiteral(" = ?"),
+                                 {main_->value(kId)})
+                         .toInt();
+    if (rows > 0) {
+        warn(this, kind_.deleteRefusal);
+        return false;
+    }
+    return true;
+}
+
+// --- rules of the history -------------------------------------------------------------------
+
+void ItemForm::historyBeforePost(Dataset &history)
+{
+    // Qhistorico_moedaBeforePost / Qhistorico_notaBeforePost, after the new-row key rule.
+    if (main_->state() == Dataset::State::Insert)
+        saveItemBeforeHistory(history);
+    else if (!main_->hasCurrent()) {
+        warn(this, kind_.historyWithoutItem);
+        throw Refusal{};
+    }
+    history.setValue(kind_.historyLink, main_->value(kId).toInt());
+}
+
+void ItemForm::saveItemBeforeHistory(Dataset &history)
+{
+    // A new item has no key yet: it is saved first, through its whole saving path. If its rules
+    // refuse, that throws, and the history row stays in insert state with what was typed.
+    std::vector<std::pair<QString, QVariant>> typed;
+    for (const db::Column &c : history.columns())
+        if (c.name.compare(kId, Qt::CaseInsensitive) != 0)
+            typed.emplace_back(c.name, history.value(c.name));
+    {
+        QScopedValueRollback<bool> saving(savingItemForHistory_, true);
+        main_->post();
+    }
+    // Saving the item read its history again, which dropped the pending row: it comes back,
+    // under the item's key, and this save goes on with it.
+    history.append();
+    history.setValue(kId, 0);
+    for (const auto &[name, value] : typed)
+        history.setValue(name, value);
+}
+
+// --- buttons of the main bar ----------------------------------------------------------------
+
+void ItemForm::runOpened(const ItemFormOpeners::Factory &factory)
+{
+    if (!factory)
+        return;
+    if (std::unique_ptr<QDialog> form = factory(*this))
+        form->exec();
+}
+
+void ItemForm::cxButton10Click()
+{
+    const ItemFormOpeners::Factory &factory = itemFormOpeners().search;
+    if (!factory)
+        return;
+    std::unique_ptr<QDialog> search = factory(*this);
+    if (!search)
+        return;
+    // The banknote form's search knows whom it serves by the search context, set only while it is shown.
+    std::optional<SearchContextScope> context;
+    if (!kind_.searchContext.isEmpty())
+        context.emplace(kind_.searchContext);
+    search->exec();
+}
+
+void ItemForm::cxButton21Click()
+{
+    runOpened(itemFormOpeners().configuration);
+    rereadLookups();
+}
+
+void ItemForm::cxButton22Click()
+{
+    runOpened(itemFormOpeners().filter);
+}
+
+// --- photos ---------------------------------------------------------------------------------
+
+QString ItemForm::photoField(Side side) const
+{
+    return side == Side::Front ? QStringLiteral("FOTO_FRENTE") : QStringLiteral("FOTO_VERSO");
+}
+
+void ItemForm::choosePhoto(Side side)
+{
+    guard(this, [&] {
+        Dataset &item = *main_;
+        if (!item.isEditing())
+            return;
+        // The file is named after the item's key, so a new item is saved first, whichever side.
+        if (item.state() == Dataset::State::Insert) {
+            item.post();
+            item.edit();
+        }
+        const int number = item.value(kId).toInt();
+        const QString chosen = messages().openFileName(this, QString(), pictureDialogFilter());
+        if (chosen.isEmpty())
+            return;
+        const QString code = side == Side::Front ? kind_.frontCode : kind_.backCode;
+        item.setValue(photoField(side), copyIntoPhotoStore(chosen, photoFileName(number, code, chosen)));
+        displayPhotos(true);
+    });
+}
+
+void ItemForm::forgetPhoto(Side side)
+{
+    if (!main_->isEditing())
+        return;
+    main_->setValue(photoField(side), QVariant());
+    displayPhotos(true);
+}
+
+void ItemForm::openPhoto(Side side)
+{
+    const QString path = textOf(main_->value(photoField(side)));
+    if (!path.isEmpty())
+        messages().openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+void ItemForm::displayPhotos(bool reread)
+{
+    if (!front_)
+        return;
+    front_->display(textOf(main_->value(photoField(Side::Front))), reread);
+    back_->display(textOf(main_->value(photoField(Side::Back))), reread);
+}
+
+// --- the screen -----------------------------------------------------------------------------
+
+QWidget *ItemForm::buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder)
+{
+    auto *line = new QWidget(this);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The first group (a labelled editor and the unlabelled ones after it) lines up under the
+    // rows above; the later groups close up to the right.
+    bool firstGroup = true;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const ItemField &f = row[i];
+        if (i > 0 && !f.label.isEmpty()) {
+            if (firstGroup)
+                layout->addStretch(1);
+            firstGroup = false;
+            layout->addSpacing(6);
+        }
+        if (i == 0 || !f.label.isEmpty()) {
+            auto *label = new QLabel(f.label, line);
+            label->setFont(labelFont());
+            if (i == 0)
+                label->setFixedWidth(labelWidth);
+            layout->addWidget(label);
+            layout->addSpacing(3);
+        } else {
+            layout->addSpacing(2);
+        }
+        QWidget *editor = nullptr;
+        if (!f.lookup.isEmpty()) {
+            editor = new BoundLookupBox(*main_, f.field, *lookupQuery(f.lookup), line);
+        } else {
+            auto *text = new BoundLineEdit(*main_, f.field, line);
+            text->setAlwaysReadOnly(f.readOnly);
+            editor = text;
+        }
+        editor->setObjectName(f.objectName);
+        editor->setFixedWidth(f.width);
+        layout->addWidget(editor);
+        focusOrder << editor;
+    }
+    if (firstGroup)
+        layout->addStretch(1);
+    return line;
+}
+
+void ItemForm::buildScreen()
+{
+    const QFontMetrics metrics(labelFont());
+    // One column for the first label of every row, so that the first editors line up.
+    int labelColumn = 0;
+    for (const auto &row : kind_.rows)
+        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(row.front().label) + 2);
+    QList<QWidget *> focusOrder;
+
+    // Title banner.
+    auto *panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedHeight(64);
+    panel1->setAutoFillBackground(true);
+    QPalette white = panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel1->setPalette(white);
+    auto *image1 = new QLabel(panel1);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setPixmap(artwork(kind_.banner, QSize(600, 64)));
+    auto *bannerLayout = new QHBoxLayout(panel1);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->addWidget(image1);
+    bannerLayout->addStretch(1);
+
+    // The item's fields, the photos beside the first rows.
+    const size_t beside = size_t(kind_.rowsBesidePhotos);
+    auto *upperRows = new QVBoxLayout;
+    upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 5);
+    for (size_t r = 0; r < beside; ++r)
+        upperRows->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
+    upperRows->addStretch(1);
+
+    front_ = new PhotoBox(QStringLiteral("  Foto  Frente   "),
+                          {QStringLiteral("cxGroupBox1"), QStringLiteral("Image2"), QStringLiteral("PopupMenu1"),
+                           QStringLiteral("AbrirImagem1"), QStringLiteral("ApagarImagem1")},
+                          kind_.photoBox, kind_.frontPicture, this);
+    back_ = new PhotoBox(QStringLiteral("  Foto Verso   "),
+                         {QStringLiteral("cxGroupBox2"), QStringLiteral("Image3"), QStringLiteral("PopupMenu2"),
+                          QStringLiteral("MenuItem11"), QStringLiteral("MenuItem22")},
+                         kind_.photoBox, kind_.backPicture, this);
+    connect(front_->chooseAction(), &QAction::triggered, this, [this] { choosePhoto(Side::Front); });
+    connect(front_->forgetAction(), &QAction::triggered, this, [this] { forgetPhoto(Side::Front); });
+    connect(back_->chooseAction(), &QAction::triggered, this, [this] { choosePhoto(Side::Back); });
+    connect(back_->forgetAction(), &QAction::triggered, this, [this] { forgetPhoto(Side::Back); });
+    connect(front_->view(), &PhotoView::doubleClicked, this, [this] { openPhoto(Side::Front); });
+    connect(back_->view(), &PhotoView::doubleClicked, this, [this] { openPhoto(Side::Back); });
+    QBoxLayout *photos = kind_.photoArrangement == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                                                  : static_cast<QBoxLayout *>(new QVBoxLayout);
+    photos->setSpacing(6);
+    photos->addWidget(front_);
+    photos->addWidget(back_);
+    photos->addStretch(1);
+
+    auto *upper = new QHBoxLayout;
+    upper->setSpacing(6);
+    upper->addLayout(upperRows, 1);
+    upper->addLayout(photos);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(6, 6, 6, 4);
+    body->setSpacing(5);
+    body->addLayout(upper);
+    for (size_t r = beside; r < kind_.rows.size(); ++r)
+        body->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
+
+    auto *notesLabel = new QLabel(QStringLiteral("Observações"), this);
+    notesLabel->setFont(labelFont());
+    auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
+    memo->setObjectName(QStringLiteral("cxMemo1"));
+    memo->setFixedSize(kind_.memoWidth, 70);
+    focusOrder << memo;
+    body->addSpacing(2);
+    body->addWidget(notesLabel);
+    body->addWidget(memo);
+    body->addStretch(1);
+
+    // The main bar: the record bar of the item, then the three areas it opens.
+    mainBar_ = new RecordBar(*main_,
+                             {QStringLiteral("Panel34"),
+                              {QStringLiteral("cxButton1"), QStringLiteral("cxButton2"), QStringLiteral("cxButton3"),
+                               QStringLiteral("cxButton4"), QStringLiteral("cxButton5"), QStringLiteral("cxButton6"),
+                               QStringLiteral("cxButton7"), QStringLiteral("cxButton9"), QStringLiteral("cxButton8")},
+                              MessageRequest::Kind::Warning},
+                             this);
+    mainBar_->beforeDelete = [this] { return mayDeleteItem(); };
+    QList<QWidget *> mainButtons;
+    for (int b = 0; b < 9; ++b)
+        mainButtons << mainBar_->button(RecordBar::Button(b));
+    mainButtons << mainBar_->addButton(QStringLiteral("cxButton10"), QStringLiteral("Pesquisa"),
+                                       [this] { cxButton10Click(); });
+    mainButtons << mainBar_->addButton(QStringLiteral("cxButton21"), QStringLiteral("Configurações"),
+                                       [this] { cxButton21Click(); });
+    mainButtons << mainBar_->addButton(QStringLiteral("cxButton22"), QStringLiteral("Filtro de Dados"),
+                                       [this] { cxButton22Click(); });
+    mainBar_->setFixedHeight(33);
+    mainBar_->layout()->setContentsMargins(4, 3, 4, 3);
+    focusOrder << mainButtons;
+
+    // Section title, history grid and its bar.
+    auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
+    title->setObjectName(QStringLiteral("Label15"));
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(19);
+    title->setFont(titleFont);
+    title->setFixedHeight(29);
+    title->setContentsMargins(8, 0, 0, 0);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, kAccent);
+    title->setPalette(titlePalette);
+
+    const QString historyNoun = kind_.noun;
+    std::vector<GridColumn> columns{
+        {QStringLiteral("LOCAL_AQUISICAO"), QStringLiteral("Local Aquisição"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qlocal_aquisicao")), 112},
+        {QStringLiteral("DATA_AQUISICAO"), QStringLiteral("Data Aquisição"), GridColumn::Kind::Date, nullptr, 76},
+        {QStringLiteral("COD_SITUACAO"), QStringLiteral("Situação"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qsituacao")), 91},
+        {kind_.location, QStringLiteral("Localização ") + historyNoun, GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qlocalizacao")), 102},
+        {QStringLiteral("VALOR_COMPRA"), QStringLiteral("Valor Compra"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[0], QStringLiteral("Moeda"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
+        {QStringLiteral("VALOR_VENDA"), QStringLiteral("Valor Venda"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[1], QStringLiteral("Moeda"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
+        {QStringLiteral("VALOR_COMERCIAL"), QStringLiteral("Valor Colecção"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[2], QStringLiteral("Moeda"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
+        {QStringLiteral("QTD"), QStringLiteral("Qtd"), GridColumn::Kind::Integer, nullptr, 38},
+        {QStringLiteral("COD_ESTADO"), QStringLiteral("Estado"), GridColumn::Kind::Text,
+         lookupQuery(QStringLiteral("Qestado")), 94},
+    };
+    grid_ = new HistoryGrid(*history_, std::move(columns), QStringLiteral("VALOR_COMERCIAL"), this);
+    grid_->setObjectName(QStringLiteral("cxGrid1"));
+    grid_->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    grid_->setFixedHeight(153);
+    keepEnterIn(grid_->view()); // inside the grid Enter goes from cell to cell
+    focusOrder << grid_->view();
+
+    historyBar_ =
+        new RecordBar(*history_,
+                      {QStringLiteral("Panel48"),
+                       {QStringLiteral("cxButton12"), QStringLiteral("cxButton13"), QStringLiteral("cxButton14"),
+                        QStringLiteral("cxButton15"), QStringLiteral("cxButton16"), QStringLiteral("cxButton20"),
+                        QStringLiteral("cxButton17"), QStringLiteral("cxButton19"), QStringLiteral("cxButton18")},
+                       MessageRequest::Kind::Warning},
+                      this);
+    historyBar_->setFixedHeight(30);
+    historyBar_->layout()->setContentsMargins(4, 1, 4, 2);
+    for (int b = 0; b < 9; ++b)
+        focusOrder << historyBar_->button(RecordBar::Button(b));
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(panel1);
+    page->addLayout(body, 1);
+    page->addWidget(mainBar_);
+    page->addWidget(title);
+    page->addWidget(grid_);
+    page->addWidget(historyBar_);
+
+    applyEditStyle(this);
+    for (qsizetype i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    setFixedSize(kind_.clientSize);
+}
+
+} // namespace tal

@@ -1,0 +1,137 @@
+#pragma once
+// The collector's catalogue: one record form for coins and for banknotes, built from a description
+// of each kind (tables, columns, captions, side codes, banner, layout). Above, the item's fields and
+// its two photos; below, its acquisition history with a bar of its own.
+
+#include "data/boundeditors.h"
+#include "data/recordbar.h"
+#include "data/recordform.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tal {
+
+class HistoryGrid;
+class PhotoBox;
+
+/// One editor of the item's fields, in a control row of the screen.
+struct ItemField {
+    QString label;      ///< caption left of the editor; empty for none
+    QString objectName; ///< the editor's name (`cxDBLookupComboBox7`)
+    QString field;      ///< the bound column
+    QString lookup;     ///< the lookup query of a drop-down (`Qcor`); empty for a text box
+    int width = 0;
+    bool readOnly = false;
+};
+
+/// What tells the coin form from the banknote form.
+struct ItemKind {
+    QString formName;                  ///< `Fmoeda`
+    QString table;                     ///< `moeda`; the queries are `Qmoeda` and `Qhistorico_moeda`
+    QString noun;                      ///< "Moeda": the section title is "Dados da Moeda"
+    QString historyLink;               ///< `COD_MOEDA`: the history's link to its item
+    QString location;                  ///< `LOCALIZACAO_MOEDA`, the history's storage location
+    std::array<QString, 3> currencies; ///< the history's currencies of purchase, sale and collection value
+    QString frontCode;                 ///< photo side codes ("MF", "MV")
+    QString backCode;
+    QString banner;             ///< artwork name of the title banner
+    QString deleteRefusal;      ///< why an item with history rows cannot be deleted
+    QString historyWithoutItem; ///< why a history row cannot be saved while there is no item at all
+    QString searchContext;      ///< the search context while this form's quick search is shown
+    QSize clientSize;
+    std::vector<std::vector<ItemField>> rows;          ///< the control rows above the notes, top to bottom
+    int rowsBesidePhotos = 0;                          ///< how many of them stand left of the photos
+    Qt::Orientation photoArrangement = Qt::Horizontal; ///< side by side, or front above back
+    QSize photoBox;
+    QSize frontPicture;
+    QSize backPicture;
+    int memoWidth = 0;
+};
+
+const ItemKind &coinKind();
+const ItemKind &banknoteKind();
+
+class ItemForm;
+
+/// How the item forms reach the areas opened from their bar. Whoever wires those forms sets the
+/// factories once; the item form shows the form modally and destroys it. Unset: the button does nothing.
+struct ItemFormOpeners {
+    using Factory = std::function<std::unique_ptr<QDialog>(ItemForm &caller)>;
+    Factory search;        ///< "Pesquisa": the quick search; a pick moves the caller's main query
+    Factory configuration; ///< "Configurações": afterwards the caller re-reads its lookup lists
+    Factory filter;        ///< "Filtro de Dados"
+};
+ItemFormOpeners &itemFormOpeners();
+
+class ItemForm : public RecordForm {
+    Q_OBJECT
+public:
+    ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent = nullptr);
+    ~ItemForm() override;
+
+    const ItemKind &kind() const { return kind_; }
+    /// `Qmoeda` or `Qnota`.
+    Dataset &mainQuery() { return *main_; }
+    /// `Qhistorico_moeda` or `Qhistorico_nota`, following the current item.
+    Dataset &historyQuery() { return *history_; }
+    /// One of the fifteen lookup queries by name (`Qpais`); null when there is no such query.
+    Dataset *lookupQuery(const QString &name) const;
+    /// The names of the lookup queries in the order the form opens them.
+    QStringList lookupQueryNames() const;
+
+    /// Opens the main query (unless open) and makes the item with this key current, before the
+    /// form is shown; the opening step then leaves it there. False when there is no such item.
+    bool openAt(const QVariant &id);
+    /// The opening step: the main query, the history, then the lookup lists, each unless open.
+    void FormShow();
+    /// Reads the fifteen lookup lists again (after the configuration form has changed them).
+    void rereadLookups();
+
+    void cxButton10Click(); ///< "Pesquisa"
+    void cxButton21Click(); ///< "Configurações"
+    void cxButton22Click(); ///< "Filtro de Dados"
+
+    enum class Side { Front, Back };
+    /// "Abrir Imagem": copies a chosen picture into the photo store and keeps its path.
+    void choosePhoto(Side side);
+    /// "Apagar Imagem": forgets the path (the file stays in the photo store).
+    void forgetPhoto(Side side);
+    /// Double-click: the stored file in the desktop's viewer.
+    void openPhoto(Side side);
+    /// The display step: both boxes show the current item's files.
+    void displayPhotos(bool reread = true);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildScreen();
+    QWidget *buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder);
+    void personalNumberRule(Dataset &item);
+    int nextPersonalNumber(const QString &code);
+    void historyBeforePost(Dataset &history);
+    void saveItemBeforeHistory(Dataset &history);
+    bool mayDeleteItem();
+    void runOpened(const ItemFormOpeners::Factory &factory);
+    QString photoField(Side side) const;
+
+    const ItemKind &kind_;
+    db::Connection &connection_;
+    Dataset *main_;
+    Dataset *history_;
+    std::vector<Dataset *> lookups_; // in opening order
+    RecordBar *mainBar_ = nullptr;
+    RecordBar *historyBar_ = nullptr;
+    HistoryGrid *grid_ = nullptr;
+    PhotoBox *front_ = nullptr;
+    PhotoBox *back_ = nullptr;
+    bool opened_ = false;
+    bool savingItemForHistory_ = false;
+};
+
+} // namespace tal

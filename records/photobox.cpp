@@ -1,0 +1,141 @@
+#include "photobox.h"
+
+#include "data/messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace tal {
+
+QString photoStoreFolder()
+{
+    return applicationFolder() + QStringLiteral("/imagens");
+}
+
+QString photoFileName(int number, const QString &sideCode, const QString &chosenFile)
+{
+    const QString name = QFileInfo(chosenFile).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QString::number(number) + sideCode + (dot < 0 ? QString() : name.mid(dot));
+}
+
+QString copyIntoPhotoStore(const QString &source, const QString &fileName)
+{
+    QDir().mkpath(photoStoreFolder());
+    const QString target = photoStoreFolder() + QLatin1Char('/') + fileName;
+    // Choosing the very file already in the store must not remove it before copying it.
+    const QFileInfo from(source);
+    const QFileInfo to(target);
+    if (!to.exists() || from.canonicalFilePath() != to.canonicalFilePath()) {
+        QFile::remove(target);
+        QFile::copy(source, target);
+    }
+    return target;
+}
+
+QString pictureDialogFilter()
+{
+    // One entry per format, its spellings together ("jpeg" and "jpg" are one format).
+    static const std::map<QString, QString> aliases{{QStringLiteral("jpg"), QStringLiteral("jpeg")},
+                                                    {QStringLiteral("tif"), QStringLiteral("tiff")},
+                                                    {QStringLiteral("svgz"), QStringLiteral("svg")}};
+    std::map<QString, QStringList> formats;
+    QStringList all;
+    const auto supported = QImageReader::supportedImageFormats();
+    for (const QByteArray &f : supported) {
+        const QString ext = QString::fromLatin1(f).toLower();
+        const auto alias = aliases.find(ext);
+        formats[alias == aliases.end() ? ext : alias->second] << QStringLiteral("*.") + ext;
+        all << QStringLiteral("*.") + ext;
+    }
+    QStringList entries{QStringLiteral("Todas as imagens (") + all.join(QLatin1Char(' ')) + QLatin1Char(')')};
+    for (const auto &[name, patterns] : formats)
+        entries << name.toUpper() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return entries.join(QStringLiteral(";;"));
+}
+
+// --- PhotoView ------------------------------------------------------------------------------
+
+PhotoView::PhotoView(QWidget *parent) : QWidget(parent)
+{
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void PhotoView::setPicture(const QImage &picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PhotoView::paintEvent(QPaintEvent *)
+{
+    if (picture_.isNull())
+        return;
+    QSizeF drawn = picture_.size();
+    drawn.scale(size(), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn);
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture_);
+}
+
+void PhotoView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+// --- PhotoBox -------------------------------------------------------------------------------
+
+PhotoBox::PhotoBox(const QString &caption, const PhotoBoxNames &names, QSize boxSize, QSize pictureSize,
+                   QWidget *parent)
+    : QGroupBox(caption, parent), view_(new PhotoView(this)), menu_(new QMenu(this))
+{
+    setObjectName(names.box);
+    setFixedSize(boxSize);
+    view_->setObjectName(names.picture);
+    view_->setFixedSize(pictureSize);
+    menu_->setObjectName(names.menu);
+    choose_ = menu_->addAction(QStringLiteral("Abrir Imagem"));
+    choose_->setObjectName(names.choose);
+    forget_ = menu_->addAction(QStringLiteral("Apagar Imagem"));
+    forget_->setObjectName(names.forget);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { menu_->popup(view_->mapToGlobal(at)); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(view_, 0, Qt::AlignHCenter);
+    layout->addSpacing(2);
+}
+
+void PhotoBox::display(const QString &path, bool reread)
+{
+    if (!reread && shownOnce_ && path == shown_)
+        return;
+    shown_ = path;
+    shownOnce_ = true;
+    // A missing file, an empty path or a file that is no picture all show an empty box.
+    QImage picture;
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        picture = reader.read();
+        // Keep only what the area can show: a camera's photo need not stay in memory whole.
+        const QSize fit = view_->size() * view_->devicePixelRatio() * 2;
+        if (!picture.isNull() && (picture.width() > fit.width() || picture.height() > fit.height()))
+            picture = picture.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    view_->setPicture(picture);
+}
+
+} // namespace tal

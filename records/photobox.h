@@ -1,0 +1,78 @@
+#pragma once
+// The photo boxes of the item forms and the photo store beside the executable: a group box with a
+// picture area, its pop-up menu ("Abrir Imagem", "Apagar Imagem") and the double-click that opens
+// the stored file in the desktop's viewer.
+
+#include <QGroupBox>
+#include <QImage>
+
+class QAction;
+class QMenu;
+
+namespace tal {
+
+/// The photo store: the folder `imagens` beside the executable.
+QString photoStoreFolder();
+/// The name a chosen file gets in the photo store: the item's number, the side code ("MF", "MV",
+/// "NF", "NV") and the chosen file's own extension, dot and letter case kept (none when it has none).
+QString photoFileName(int number, const QString &sideCode, const QString &chosenFile);
+/// Copies `source` into the photo store as `fileName`, replacing a file of that name; the full path
+/// of the copy, which is returned whether or not the copy succeeded.
+QString copyIntoPhotoStore(const QString &source, const QString &fileName);
+/// The picture dialog's file types: every picture format this platform can show, together and one by one.
+QString pictureDialogFilter();
+
+/// The picture area: the photo scaled up or down to fit, proportions kept, centred; empty when
+/// there is no picture.
+class PhotoView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhotoView(QWidget *parent = nullptr);
+    const QImage &picture() const { return picture_; }
+    void setPicture(const QImage &picture);
+
+signals:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QImage picture_;
+};
+
+/// Names of one photo box's parts, as the form knows them.
+struct PhotoBoxNames {
+    QString box;     ///< the group box (`cxGroupBox1`)
+    QString picture; ///< the picture area (`Image2`)
+    QString menu;    ///< the pop-up menu (`PopupMenu1`)
+    QString choose;  ///< "Abrir Imagem" (`AbrirImagem1`)
+    QString forget;  ///< "Apagar Imagem" (`ApagarImagem1`)
+};
+
+class PhotoBox : public QGroupBox {
+    Q_OBJECT
+public:
+    PhotoBox(const QString &caption, const PhotoBoxNames &names, QSize boxSize, QSize pictureSize,
+             QWidget *parent = nullptr);
+
+    PhotoView *view() const { return view_; }
+    QAction *chooseAction() const { return choose_; }
+    QAction *forgetAction() const { return forget_; }
+
+    /// Shows the file at `path`, or an empty box when it is missing or is no picture. Reads the file
+    /// again only when `reread` is set or the path differs from the one shown.
+    void display(const QString &path, bool reread);
+    const QString &shownPath() const { return shown_; }
+
+private:
+    PhotoView *view_;
+    QMenu *menu_;
+    QAction *choose_;
+    QAction *forget_;
+    QString shown_;
+    bool shownOnce_ = false;
+};
+
+} // namespace tal

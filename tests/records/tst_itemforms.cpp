@@ -1,0 +1,1019 @@
+// The coin and banknote forms driven through their controls, by object name, against real
+// catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
+#include "data/searchcontext.h"
+#include "data/session.h"
+#include "records/Umoeda.h"
+#include "records/Unota.h"
+#include "records/historygrid.h"
+#include "records/photobox.h"
+#include "tests/support/fakemessages.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/testcatalogue.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+using namespace tal;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Types text as key presses, accents included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+/// Writes a small picture; its format follows the file's extension (PNG when it has none).
+void writePicture(const QString &path, QColor colour, QSize size = QSize(40, 20))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    QVERIFY2(image.save(path, suffix.isEmpty() ? "PNG" : suffix.constData()), qPrintable(path));
+}
+
+/// Colours equal but for what a lossy format changes.
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
+}
+
+const char *const kCoinLookupOrder[] = {
+    "Qepoca",       "Qformato",        "Qmetal",    "Qestado",          "Qpais",
+    "Qcomplemento", "Qcoleccao",       "Qsituacao", "Qlocal_aquisicao", "Qmoeda_utilizada",
+    "Qlocalizacao", "Qcodigo_pessoal", "Qcor",      "Qvalor_cunhagem",  "Qmoeda_cunhagem",
+};
+
+const char *const kRereadOrder[] = {
+    "Qpais",        "Qepoca",          "Qformato",  "Qmetal",           "Qestado",
+    "Qcomplemento", "Qcoleccao",       "Qsituacao", "Qlocal_aquisicao", "Qmoeda_utilizada",
+    "Qlocalizacao", "Qcodigo_pessoal", "Qcor",      "Qvalor_cunhagem",  "Qmoeda_cunhagem",
+};
+
+} // namespace
+
+class TestItemForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void personalNumbering_data();
+    void personalNumbering();
+    void concurrentSavesTakeDistinctNumbers_data();
+    void concurrentSavesTakeDistinctNumbers();
+    void deleteRefusedWhileHistoryExists_data();
+    void deleteRefusedWhileHistoryExists();
+    void historyFollowsTheItem_data();
+    void historyFollowsTheItem();
+    void historyRowOfANewItemSavesTheItemFirst_data();
+    void historyRowOfANewItemSavesTheItemFirst();
+    void historyRowStaysWhenTheItemIsRefused();
+    void savingTheItemKeepsItsPendingHistoryRow();
+    void historyRowWithoutAnyItemIsRefused();
+    void enterInTheGridGoesFromCellToCell();
+    void photoFileNames_data();
+    void photoFileNames();
+    void photoOfANewItemCarriesItsKey_data();
+    void photoOfANewItemCarriesItsKey();
+    void replacingAndForgettingPhotos();
+    void photoActionsInBrowse_data();
+    void photoActionsInBrowse();
+    void lookupListsOpenAndRereadInOrder();
+    void searchContextDuringTheSearch_data();
+    void searchContextDuringTheSearch();
+    void openAtPositionsBeforeShowing();
+    void focusOrderAndEnter_data();
+    void focusOrderAndEnter();
+    void screenshots();
+
+private:
+    // --- the catalogue ---
+    QString table() const { return banknote_ ? QStringLiteral("nota") : QStringLiteral("moeda"); }
+    QString otherTable() const { return banknote_ ? QStringLiteral("moeda") : QStringLiteral("nota"); }
+    QString historyTable() const { return QStringLiteral("historico_") + table(); }
+    QString link() const { return banknote_ ? QStringLiteral("COD_NOTA") : QStringLiteral("COD_MOEDA"); }
+    QString description() const
+    {
+        return banknote_ ? QStringLiteral("DESCRICAO_NOTA") : QStringLiteral("DESCRICAO_MOEDA");
+    }
+    int addLookup(const QString &lookupTable, const QString &text)
+    {
+        return db()
+            .execute(QStringLiteral("insert into ") + lookupTable +
+                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
+                     {text})
+            .returning[0]
+            .toInt();
+    }
+    int addItem(const QString &text, int id = 0, const QVariant &code = {}, const QVariant &number = {})
+    {
+        return db()
+            .execute(QStringLiteral("insert into ") + table() + QStringLiteral(" (id, ") + description() +
+                         QStringLiteral(", cod_pessoal, num_cod_pessoal) values (?, ?, ?, ?) returning id"),
+                     {id, text, code, number})
+            .returning[0]
+            .toInt();
+    }
+    void addHistory(int item, double value)
+    {
+        db().execute(QStringLiteral("insert into ") + historyTable() + QStringLiteral(" (id, ") + link() +
+                         QStringLiteral(", valor_comercial, valor_compra, qtd) values (0, ?, ?, ?, 1)"),
+                     {item, value, value});
+    }
+    QVariant itemValue(int id, const QString &column)
+    {
+        return db().scalar(QStringLiteral("select ") + column + QStringLiteral(" from ") + table() +
+                               QStringLiteral(" where id = ?"),
+                           {id});
+    }
+    int count(const QString &what) { return db().scalar(QStringLiteral("select count(*) from ") + what).toInt(); }
+    db::Connection &db() { return cat_->connection(); }
+    test::FakeMessages &boxes() { return **boxes_; }
+
+    // --- the form ---
+    void open(bool show = true)
+    {
+        if (banknote_)
+            form_ = std::make_unique<TFnota>(*app_);
+        else
+            form_ = std::make_unique<TFmoeda>(*app_);
+        if (show)
+            form_->show();
+    }
+    template <typename T> T *find(const QString &name) const
+    {
+        auto *w = form_->findChild<T *>(name);
+        if (!w)
+            qFatal("no control named %s", qPrintable(name));
+        return w;
+    }
+    void click(const char *button) { QTest::mouseClick(find<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
+    void choose(const char *box, const QString &text)
+    {
+        auto *combo = find<QComboBox>(QLatin1String(box));
+        const int at = combo->findText(text);
+        QVERIFY2(at >= 0, qPrintable(text));
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
+    }
+    void clearChoice(const char *box) { QTest::keyClick(find<QComboBox>(QLatin1String(box)), Qt::Key_Delete); }
+    void typeInto(const char *editor, const QString &text) { typeText(find<QWidget>(QLatin1String(editor)), text); }
+    QString shown(const char *editor) { return find<QLineEdit>(QLatin1String(editor))->text(); }
+    void trigger(const char *action) { find<QAction>(QLatin1String(action))->trigger(); }
+    /// A new item through the main bar, with a description and (when given) a personal code.
+    int newItem(const QString &text, const QString &code = QString())
+    {
+        click("cxButton5");
+        typeInto("cxTextEdit1", text);
+        if (!code.isEmpty())
+            choose("cxDBLookupComboBox3", code);
+        click("cxButton7");
+        return form_->mainQuery().value(QStringLiteral("ID")).toInt();
+    }
+    HistoryGrid *grid() const { return find<HistoryGrid>(QStringLiteral("cxGrid1")); }
+    int gridColumn(const QString &caption) const
+    {
+        for (int c = 0; c < grid()->model()->columnCount(); ++c)
+            if (grid()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == caption)
+                return c;
+        qFatal("no column %s", qPrintable(caption));
+    }
+    /// Types a value into a cell of the history's current row, as the cell editor hands it over.
+    void setCell(const QString &caption, const QVariant &value)
+    {
+        auto *model = grid()->model();
+        const QModelIndex at = model->index(form_->historyQuery().currentIndex(), gridColumn(caption));
+        QVERIFY2(model->setData(at, value, Qt::EditRole), qPrintable(caption));
+    }
+    QString cellText(int row, const QString &caption) const
+    {
+        return grid()->model()->index(row, gridColumn(caption)).data().toString();
+    }
+    PhotoView *picture(const char *name) const { return find<PhotoView>(QLatin1String(name)); }
+
+    std::unique_ptr<test::TestCatalogue> cat_;
+    std::unique_ptr<db::Connection> app_;
+    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::unique_ptr<QTemporaryDir> programFolder_;
+    std::unique_ptr<QTemporaryDir> pictures_;
+    std::unique_ptr<ItemForm> form_;
+    bool banknote_ = false;
+    int codeA_ = 0;
+    int codeB_ = 0;
+};
+
+void TestItemForms::init()
+{
+    cat_ = std::make_unique<test::TestCatalogue>();
+    app_ = cat_->connect();
+    boxes_ = std::make_unique<test::ScopedFakeMessages>();
+    programFolder_ = std::make_unique<QTemporaryDir>();
+    pictures_ = std::make_unique<QTemporaryDir>();
+    setApplicationFolder(programFolder_->path());
+    session() = Session{};
+    banknote_ = false;
+    codeA_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código A"));
+    codeB_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código B"));
+    addLookup(QStringLiteral("local_aquisicao"), QStringLiteral("Feira da Ladra"));
+    addLookup(QStringLiteral("moeda_utilizada"), QStringLiteral("Euro"));
+    addLookup(QStringLiteral("estado"), QStringLiteral("Soberba"));
+    addLookup(QStringLiteral("pais"), QStringLiteral("Portugal"));
+}
+
+void TestItemForms::cleanup()
+{
+    form_.reset();
+    app_.reset();
+    boxes_.reset();
+    cat_.reset();
+    setApplicationFolder(QString());
+    searchContext().clear();
+    itemFormOpeners() = ItemFormOpeners{};
+}
+
+// --- personal numbers -----------------------------------------------------------------------
+
+void TestItemForms::personalNumbering_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::newRow("moedas") << false;
+    QTest::newRow("notas") << true;
+}
+
+void TestItemForms::personalNumbering()
+{
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    const QString a = QStringLiteral("Código A");
+    // Items of the other kind already carry code A: each kind numbers on its own.
+    for (int n = 1; n <= 3; ++n)
+        db().execute(QStringLiteral("insert into ") + otherTable() +
+                         QStringLiteral(" (id, cod_pessoal, num_cod_pessoal) values (0, ?, ?)"),
+                     {QString::number(codeA_), n});
+    open();
+
+    const int first = newItem(QStringLiteral("primeira"), a);
+    QCOMPARE(itemValue(first, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+    QCOMPARE(itemValue(first, QStringLiteral("cod_pessoal")).toString(), QString::number(codeA_));
+    QCOMPARE(shown("cxDBTextEdit5"), QStringLiteral("1"));
+    QCOMPARE(shown("cxTextEdit6"), QString::number(first)); // the new item is current, with its key
+    const int second = newItem(QStringLiteral("segunda"), a);
+    QCOMPARE(itemValue(second, QStringLiteral("num_cod_pessoal")).toInt(), 2);
+    const int third = newItem(QStringLiteral("terceira"), a);
+    QCOMPARE(itemValue(third, QStringLiteral("num_cod_pessoal")).toInt(), 3);
+
+    // The highest number, once freed, is given again.
+    boxes().defaultAnswer = QMessageBox::Yes;
+    click("cxButton8");
+    QCOMPARE(count(table()), 2);
+    QVERIFY(itemValue(third, QStringLiteral("id")).isNull());
+    const int fourth = newItem(QStringLiteral("quarta"), a);
+    QCOMPARE(itemValue(fourth, QStringLiteral("num_cod_pessoal")).toInt(), 3);
+
+    // Editing without touching the code keeps the number.
+    click("cxButton1");
+    QCOMPARE(shown("cxTextEdit6"), QString::number(first));
+    click("cxButton6");
+    typeInto("cxTextEdit1", QStringLiteral(" editada"));
+    click("cxButton7");
+    QCOMPARE(itemValue(first, description()).toString(), QStringLiteral("primeira editada"));
+    QCOMPARE(itemValue(first, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+
+    // Another code: the next number of that code.
+    click("cxButton3");
+    QCOMPARE(shown("cxTextEdit6"), QString::number(second));
+    click("cxButton6");
+    choose("cxDBLookupComboBox3", QStringLiteral("Código B"));
+    click("cxButton7");
+    QCOMPARE(itemValue(second, QStringLiteral("cod_pessoal")).toString(), QString::number(codeB_));
+    QCOMPARE(itemValue(second, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+    QCOMPARE(shown("cxDBTextEdit5"), QStringLiteral("1"));
+
+    // A cleared code keeps the number it had.
+    click("cxButton1");
+    click("cxButton6");
+    clearChoice("cxDBLookupComboBox3");
+    click("cxButton7");
+    QVERIFY(itemValue(first, QStringLiteral("cod_pessoal")).isNull());
+    QCOMPARE(itemValue(first, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+
+    // No code, no number; and the other kind was left alone.
+    const int plain = newItem(QStringLiteral("sem código"));
+    QVERIFY(itemValue(plain, QStringLiteral("num_cod_pessoal")).isNull());
+    QCOMPARE(db().scalar(QStringLiteral("select max(num_cod_pessoal) from ") + otherTable()).toInt(), 3);
+    QVERIFY2(boxes().count(MessageRequest::Kind::Error) == 0, qPrintable(boxes().texts().join(u'\n')));
+}
+
+void TestItemForms::concurrentSavesTakeDistinctNumbers_data()
+{
+    personalNumbering_data();
+}
+
+void TestItemForms::concurrentSavesTakeDistinctNumbers()
+{
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    db().executeImmediate(QStringLiteral("create generator test_inserted"));
+    open();
+
+    // Another collector's program saves an item with code A and holds its transaction open for a
+    // moment; this form saves one with the same code meanwhile. Its number is not read before the
+    // other save has ended, so the two cannot share a number.
+    const QString code = QString::number(codeA_);
+    std::unique_ptr<db::Connection> other = cat_->connect();
+    other->connect();
+    std::thread otherCollector([&] {
+        try {
+            other->execute(
+                QStringLiteral("execute block (code varchar(80) = ?) as declare t timestamp; declare n bigint; begin "
+                               "insert into ") +
+                    table() +
+                    QStringLiteral(" (id, cod_pessoal) values (0, :code); "
+                                   "n = gen_id(test_inserted, 1); t = cast('now' as timestamp); "
+                                   "while (datediff(millisecond from t to cast('now' as timestamp)) < 1500) "
+                                   "do t = t; end"),
+                {code});
+        } catch (const db::DbError &e) {
+            qWarning("other collector: %s", qPrintable(e.text()));
+        }
+    });
+    while (db().scalar(QStringLiteral("select gen_id(test_inserted, 0) from rdb$database")).toInt() == 0)
+        std::this_thread::yield();
+    const bool stillOpen = db().scalar(QStringLiteral("select count(*) from ") + table()).toInt() == 0;
+    const int mine = newItem(QStringLiteral("minha"), QStringLiteral("Código A"));
+    otherCollector.join();
+
+    QVERIFY2(stillOpen, "the other save was over before this one began");
+    const auto rows = db().query(QStringLiteral("select num_cod_pessoal from ") + table() +
+                                     QStringLiteral(" where cod_pessoal = ? order by num_cod_pessoal"),
+                                 {code});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.rows[0][0].toInt(), 1);
+    QCOMPARE(rows.rows[1][0].toInt(), 2);
+    QCOMPARE(itemValue(mine, QStringLiteral("num_cod_pessoal")).toInt(), 2);
+    QCOMPARE(shown("cxDBTextEdit5"), QStringLiteral("2")); // the form shows the number written
+}
+
+// --- delete refusal -------------------------------------------------------------------------
+
+void TestItemForms::deleteRefusedWhileHistoryExists_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("moedas") << false
+                            << QStringLiteral("Atenção para poder eliminar esta ficha da moeda terá primeiro de "
+                                              "eliminar os dados do quadro abaixo \"Dados da Moeda\" !!");
+    QTest::newRow("notas") << true
+                           << QStringLiteral("Atenção para poder eliminar esta ficha da nota terá primeiro de "
+                                             "eliminar os dados do quadro abaixo \"Dados da Nota\" !!");
+}
+
+void TestItemForms::deleteRefusedWhileHistoryExists()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QString, refusal);
+    banknote_ = banknote;
+    const int item = addItem(QStringLiteral("com história"));
+    addHistory(item, 10);
+    open();
+    test::FakeMessages &fake = boxes();
+    fake.defaultAnswer = QMessageBox::Yes;
+
+    click("cxButton8");
+    QCOMPARE(fake.texts(), (QStringList{QStringLiteral("Deseja eliminar este registo?"), refusal}));
+    QCOMPARE(fake.requests[0].kind, MessageRequest::Kind::Warning);
+    QCOMPARE(fake.requests[1].kind, MessageRequest::Kind::Warning);
+    QCOMPARE(fake.requests[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(count(table()), 1);
+
+    // The history row goes through the history bar; then the item can go.
+    fake.clear();
+    click("cxButton18");
+    QCOMPARE(fake.texts(), QStringList{QStringLiteral("Deseja eliminar este registo?")});
+    QCOMPARE(count(historyTable()), 0);
+    QCOMPARE(count(table()), 1);
+    click("cxButton8");
+    QCOMPARE(count(table()), 0);
+    QCOMPARE(shown("cxTextEdit6"), QString());
+}
+
+// --- history --------------------------------------------------------------------------------
+
+void TestItemForms::historyFollowsTheItem_data()
+{
+    personalNumbering_data();
+}
+
+void TestItemForms::historyFollowsTheItem()
+{
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    const QString front = pictures_->filePath(QStringLiteral("frente.png"));
+    const QString back = pictures_->filePath(QStringLiteral("verso.jpg"));
+    writePicture(front, Qt::red);
+    writePicture(back, Qt::blue);
+    const int first = addItem(QStringLiteral("primeira"));
+    const int second = addItem(QStringLiteral("segunda"));
+    db().execute(QStringLiteral("update ") + table() + QStringLiteral(" set foto_frente = ? where id = ?"),
+                 {front, first});
+    db().execute(QStringLiteral("update ") + table() + QStringLiteral(" set foto_verso = ? where id = ?"),
+                 {back, second});
+    addHistory(first, 10.5);
+    addHistory(first, 1234);
+    addHistory(second, -5);
+    open();
+
+    auto *model = grid()->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(grid()->footerText(), formatMoney(1244.5));
+    QCOMPARE(cellText(1, QStringLiteral("Valor Colecção")), formatMoney(1234));
+    QVERIFY(formatMoney(1234).contains(QLocale::system().groupSeparator()));
+    QVERIFY(!picture("Image2")->picture().isNull());
+    QVERIFY(picture("Image3")->picture().isNull());
+
+    // Moving to the other item re-reads its history, its total and its photos.
+    click("cxButton3");
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(grid()->footerText(), formatMoney(-5));
+    QVERIFY(cellText(0, QStringLiteral("Valor Compra")).startsWith(QLocale::system().negativeSign()));
+    QVERIFY(picture("Image2")->picture().isNull());
+    QVERIFY(!picture("Image3")->picture().isNull());
+
+    // A history row added under the saved item is linked to it and counted in the footer.
+    const int local = db().scalar(QStringLiteral("select id from local_aquisicao")).toInt();
+    const int euro = db().scalar(QStringLiteral("select id from moeda_utilizada")).toInt();
+    click("cxButton16");
+    setCell(QStringLiteral("Local Aquisição"), local);
+    setCell(QStringLiteral("Data Aquisição"), QDate(2023, 5, 17));
+    setCell(QStringLiteral("Valor Colecção"), 7.25);
+    setCell(QStringLiteral("Qtd"), 3);
+    // The currency of the collection value: the "Moeda" column right after it.
+    const QModelIndex currency =
+        model->index(form_->historyQuery().currentIndex(), gridColumn(QStringLiteral("Valor Colecção")) + 1);
+    QVERIFY(model->setData(currency, euro, Qt::EditRole));
+    click("cxButton17");
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Browse);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(grid()->footerText(), formatMoney(2.25));
+    const auto saved = db().query(QStringLiteral("select ") + link() + QStringLiteral(", local_aquisicao, qtd from ") +
+                                  historyTable() + QStringLiteral(" where valor_comercial = 7.25"));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.rows[0][0].toInt(), second);
+    QCOMPARE(saved.rows[0][1].toInt(), local);
+    QCOMPARE(saved.rows[0][2].toInt(), 3);
+    QCOMPARE(cellText(1, QStringLiteral("Local Aquisição")), QStringLiteral("Feira da Ladra"));
+    QCOMPARE(model->index(1, gridColumn(QStringLiteral("Valor Colecção")) + 1).data().toString(),
+             QStringLiteral("Euro"));
+    QCOMPARE(cellText(1, QStringLiteral("Data Aquisição")),
+             QLocale::system().toString(QDate(2023, 5, 17), QLocale::ShortFormat));
+
+    // Editing a history row keeps it with its item.
+    click("cxButton12");
+    click("cxButton20");
+    setCell(QStringLiteral("Qtd"), 4);
+    click("cxButton17");
+    const auto edited = db().query(QStringLiteral("select ") + link() + QStringLiteral(", qtd from ") + historyTable() +
+                                   QStringLiteral(" where valor_comercial = -5"));
+    QCOMPARE(edited.rows[0][0].toInt(), second);
+    QCOMPARE(edited.rows[0][1].toInt(), 4);
+
+    // And back to the first item.
+    click("cxButton1");
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(grid()->footerText(), formatMoney(1244.5));
+    QVERIFY(!picture("Image2")->picture().isNull());
+    QCOMPARE(boxes().requests.size(), 0);
+}
+
+void TestItemForms::historyRowOfANewItemSavesTheItemFirst_data()
+{
+    personalNumbering_data();
+}
+
+void TestItemForms::historyRowOfANewItemSavesTheItemFirst()
+{
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    addItem(QStringLiteral("antiga"));
+    open();
+
+    click("cxButton5");
+    typeInto("cxTextEdit1", QStringLiteral("nova"));
+    choose("cxDBLookupComboBox3", QStringLiteral("Código A"));
+    // The history bar looks only at the history's state: it starts a row while the item is new.
+    click("cxButton16");
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    setCell(QStringLiteral("Valor Colecção"), 12.5);
+    click("cxButton17");
+
+    const int item = db().scalar(QStringLiteral("select id from ") + table() + QStringLiteral(" where ") +
+                                 description() + QStringLiteral(" = 'nova'"))
+                         .toInt();
+    QVERIFY(item > 0);
+    QCOMPARE(itemValue(item, QStringLiteral("num_cod_pessoal")).toInt(), 1); // through the full saving path
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Browse);
+    QCOMPARE(shown("cxTextEdit6"), QString::number(item));
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Browse);
+    QCOMPARE(db().scalar(QStringLiteral("select ") + link() + QStringLiteral(" from ") + historyTable()).toInt(), item);
+    QCOMPARE(count(historyTable()), 1);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(grid()->footerText(), formatMoney(12.5));
+}
+
+void TestItemForms::historyRowStaysWhenTheItemIsRefused()
+{
+    open();
+    form_->mainQuery().addBeforePost([this](Dataset &) {
+        warn(form_.get(), QStringLiteral("recusado"));
+        throw Refusal{};
+    });
+    click("cxButton5");
+    typeInto("cxTextEdit1", QStringLiteral("nova"));
+    click("cxButton16");
+    setCell(QStringLiteral("Valor Colecção"), 3);
+    click("cxButton17");
+
+    QCOMPARE(boxes().texts(), QStringList{QStringLiteral("recusado")});
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Insert);
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    QCOMPARE(form_->historyQuery().value(QStringLiteral("VALOR_COMERCIAL")).toDouble(), 3.0);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("nova"));
+    QCOMPARE(count(table()), 0);
+    QCOMPARE(count(historyTable()), 0);
+}
+
+void TestItemForms::savingTheItemKeepsItsPendingHistoryRow()
+{
+    open();
+    click("cxButton5");
+    typeInto("cxTextEdit1", QStringLiteral("nova"));
+    click("cxButton16");
+    setCell(QStringLiteral("Valor Colecção"), 4);
+    click("cxButton7"); // the item's Guardar, the history row still being typed
+
+    const int item = db().scalar(QStringLiteral("select max(id) from moeda")).toInt();
+    QCOMPARE(db().scalar(QStringLiteral("select cod_moeda from historico_moeda")).toInt(), item);
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Browse);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(grid()->footerText(), formatMoney(4));
+}
+
+void TestItemForms::historyRowWithoutAnyItemIsRefused()
+{
+    open(); // an empty table: no item the row could belong to
+    click("cxButton16");
+    setCell(QStringLiteral("Valor Colecção"), 3);
+    click("cxButton17");
+    QCOMPARE(boxes().texts(), QStringList{QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da "
+                                                         "Moeda\" terá primeiro de criar a ficha da moeda !!")});
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    QCOMPARE(count(historyTable()), 0);
+}
+
+void TestItemForms::enterInTheGridGoesFromCellToCell()
+{
+    const int item = addItem(QStringLiteral("uma"));
+    addHistory(item, 1);
+    addHistory(item, 2);
+    open();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTableView *view = grid()->view();
+    const int last = grid()->model()->columnCount() - 1;
+    view->setFocus();
+    view->setCurrentIndex(grid()->model()->index(0, last - 1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(view->currentIndex(), grid()->model()->index(0, last));
+    QTest::keyClick(view, Qt::Key_Return); // from the row's last cell to the next row's first
+    QCOMPARE(view->currentIndex(), grid()->model()->index(1, 0));
+    QCOMPARE(form_->historyQuery().currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), view);
+}
+
+// --- photos ---------------------------------------------------------------------------------
+
+void TestItemForms::photoFileNames_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("moeda frente") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"a.JPG"_s << u"12MF.JPG"_s;
+    QTest::newRow("moeda verso") << false << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"b.png"_s << u"12MV.png"_s;
+    QTest::newRow("nota frente") << true << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"c.Jpeg"_s << u"12NF.Jpeg"_s;
+    QTest::newRow("nota verso") << true << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"digitalizada"_s << u"12NV"_s;
+    QTest::newRow("dois pontos") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"moeda.2023.bmp"_s
+                                 << u"12MF.bmp"_s;
+}
+
+void TestItemForms::photoFileNames()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QString, action);
+    QFETCH(QString, column);
+    QFETCH(QString, chosen);
+    QFETCH(QString, stored);
+    banknote_ = banknote;
+    addItem(QStringLiteral("doze"), 12);
+    QDir(pictures_->path()).mkpath(QStringLiteral("pasta.v2"));
+    const QString source = pictures_->filePath(QStringLiteral("pasta.v2/") + chosen);
+    writePicture(source, Qt::darkGreen);
+    open();
+
+    boxes().fileName = source;
+    click("cxButton6");
+    trigger(qPrintable(action));
+    const QString expected = programFolder_->path() + QStringLiteral("/imagens/") + stored;
+    QVERIFY2(QFileInfo::exists(expected), qPrintable(expected));
+    QCOMPARE(form_->mainQuery().value(column).toString(), expected);
+    const char *view = column == QLatin1String("FOTO_FRENTE") ? "Image2" : "Image3";
+    QVERIFY(!picture(view)->picture().isNull());
+    QVERIFY(near(picture(view)->picture().pixelColor(0, 0), QColor(Qt::darkGreen)));
+
+    click("cxButton7");
+    QCOMPARE(itemValue(12, column).toString(), expected);
+    QCOMPARE(boxes().fileDialogs, QStringList{QString()}); // no title of its own
+    QCOMPARE(boxes().requests.size(), 0);
+}
+
+void TestItemForms::photoOfANewItemCarriesItsKey_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("moeda frente") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"MF"_s;
+    QTest::newRow("moeda verso") << false << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"MV"_s;
+    QTest::newRow("nota frente") << true << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"NF"_s;
+    QTest::newRow("nota verso") << true << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"NV"_s;
+}
+
+void TestItemForms::photoOfANewItemCarriesItsKey()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QString, action);
+    QFETCH(QString, column);
+    QFETCH(QString, code);
+    banknote_ = banknote;
+    // A key of 40 written by hand: the next key the database gives is 1, not the greatest plus one.
+    addItem(QStringLiteral("quarenta"), 40);
+    const QString source = pictures_->filePath(QStringLiteral("foto.png"));
+    writePicture(source, Qt::yellow);
+    open();
+
+    click("cxButton5");
+    typeInto("cxTextEdit1", QStringLiteral("nova"));
+    choose("cxDBLookupComboBox3", QStringLiteral("Código A"));
+    // A cancelled dialog: the new item is saved all the same and stays in edit state.
+    trigger(qPrintable(action));
+    const int item = form_->mainQuery().value(QStringLiteral("ID")).toInt();
+    QCOMPARE(item, 1);
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
+    QCOMPARE(itemValue(item, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+    QVERIFY(form_->mainQuery().value(column).isNull());
+
+    boxes().fileName = source;
+    trigger(qPrintable(action));
+    const QString expected = programFolder_->path() + QStringLiteral("/imagens/1") + code + QStringLiteral(".png");
+    QCOMPARE(form_->mainQuery().value(column).toString(), expected);
+    QVERIFY(QFileInfo::exists(expected));
+    click("cxButton7");
+    QCOMPARE(itemValue(item, column).toString(), expected);
+    QCOMPARE(count(table()), 2);
+}
+
+void TestItemForms::replacingAndForgettingPhotos()
+{
+    addItem(QStringLiteral("doze"), 12);
+    const QString red = pictures_->filePath(QStringLiteral("vermelha.png"));
+    const QString blue = pictures_->filePath(QStringLiteral("azul.png"));
+    const QString tiff = pictures_->filePath(QStringLiteral("verde.tif"));
+    writePicture(red, Qt::red);
+    writePicture(blue, Qt::blue);
+    writePicture(tiff, Qt::green);
+    open();
+    const QString store = programFolder_->path() + QStringLiteral("/imagens/");
+
+    click("cxButton6");
+    boxes().fileName = red;
+    trigger("AbrirImagem1");
+    boxes().fileName = blue;
+    trigger("AbrirImagem1"); // same name in the store: the file is replaced
+    QCOMPARE(QImage(store + QStringLiteral("12MF.png")).pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(picture("Image2")->picture().pixelColor(0, 0), QColor(Qt::blue));
+    boxes().fileName = tiff;
+    trigger("AbrirImagem1"); // another extension: a second file, the first one stays
+    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.png")));
+    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.tif")));
+    // Choosing the very file the store holds keeps it.
+    boxes().fileName = store + QStringLiteral("12MF.tif");
+    trigger("AbrirImagem1");
+    QCOMPARE(QImage(store + QStringLiteral("12MF.tif")).pixelColor(0, 0), QColor(Qt::green));
+    click("cxButton7");
+    QCOMPARE(itemValue(12, QStringLiteral("foto_frente")).toString(), store + QStringLiteral("12MF.tif"));
+
+    // Forgetting: the box empties, Guardar empties the column, the file stays.
+    click("cxButton6");
+    trigger("ApagarImagem1");
+    QVERIFY(picture("Image2")->picture().isNull());
+    click("cxButton7");
+    QVERIFY(itemValue(12, QStringLiteral("foto_frente")).toString().isEmpty());
+    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.tif")));
+
+    // A missing file and a file that is no picture show empty boxes, without a word.
+    QFile junk(store + QStringLiteral("lixo.jpg"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    db().execute(QStringLiteral("update moeda set foto_frente = ?, foto_verso = ? where id = 12"),
+                 {QString(store + QStringLiteral("lixo.jpg")), QString(store + QStringLiteral("desaparecida.png"))});
+    form_->mainQuery().refresh();
+    QVERIFY(picture("Image2")->picture().isNull());
+    QVERIFY(picture("Image3")->picture().isNull());
+    QCOMPARE(boxes().requests.size(), 0);
+}
+
+void TestItemForms::photoActionsInBrowse_data()
+{
+    personalNumbering_data();
+}
+
+void TestItemForms::photoActionsInBrowse()
+{
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    const QString front = pictures_->filePath(QStringLiteral("frente.png"));
+    writePicture(front, Qt::red);
+    const int item = addItem(QStringLiteral("uma"));
+    db().execute(QStringLiteral("update ") + table() + QStringLiteral(" set foto_frente = ? where id = ?"),
+                 {front, item});
+    open();
+    test::FakeMessages &fake = boxes();
+    fake.fileName = front;
+
+    for (const char *action : {"AbrirImagem1", "ApagarImagem1", "MenuItem11", "MenuItem22"})
+        trigger(action);
+    QVERIFY(fake.fileDialogs.isEmpty());
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Browse);
+    QCOMPARE(form_->mainQuery().value(QStringLiteral("FOTO_FRENTE")).toString(), front);
+    QVERIFY(!picture("Image2")->picture().isNull());
+    QVERIFY(!QDir(programFolder_->path() + QStringLiteral("/imagens")).exists());
+
+    // A double-click opens the stored file in the desktop's viewer, in any state; an empty side opens nothing.
+    QTest::mouseDClick(picture("Image2"), Qt::LeftButton);
+    QTest::mouseDClick(picture("Image3"), Qt::LeftButton);
+    QCOMPARE(fake.opened, QList<QUrl>{QUrl::fromLocalFile(front)});
+    QCOMPARE(fake.requests.size(), 0);
+}
+
+// --- opening, lookups and the areas of the bar ----------------------------------------------
+
+void TestItemForms::lookupListsOpenAndRereadInOrder()
+{
+    addItem(QStringLiteral("uma"));
+    open(false);
+    QStringList order;
+    for (const QString &name : form_->lookupQueryNames()) {
+        Dataset *ds = form_->lookupQuery(name);
+        connect(ds, &Dataset::rowsReset, this, [&order, name] { order << name; });
+    }
+    QStringList events;
+    connect(&form_->mainQuery(), &Dataset::rowsReset, this, [&] { events << QStringLiteral("main"); });
+    connect(&form_->historyQuery(), &Dataset::rowsReset, this, [&] { events << QStringLiteral("history"); });
+    form_->show();
+    QStringList expected;
+    for (const char *name : kCoinLookupOrder)
+        expected << QLatin1String(name);
+    QCOMPARE(order, expected);
+    QCOMPARE(events, (QStringList{QStringLiteral("main"), QStringLiteral("history")}));
+
+    // The configuration changes a list; afterwards every list is read again, the item untouched.
+    click("cxButton6");
+    typeInto("cxTextEdit1", QStringLiteral(" mais"));
+    bool configShown = false;
+    itemFormOpeners().configuration = [&](ItemForm &caller) {
+        [&] { QCOMPARE(&caller, form_.get()); }();
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            configShown = true;
+            addLookup(QStringLiteral("pais"), QStringLiteral("Andorra"));
+            d->accept();
+        });
+        return dialog;
+    };
+    order.clear();
+    events.clear();
+    click("cxButton21");
+    QVERIFY(configShown);
+    expected.clear();
+    for (const char *name : kRereadOrder)
+        expected << QLatin1String(name);
+    QCOMPARE(order, expected);
+    QVERIFY(events.isEmpty());
+    QVERIFY(find<QComboBox>(QStringLiteral("cxDBLookupComboBox4"))->findText(QStringLiteral("Andorra")) >= 0);
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("uma mais"));
+
+    // The data filter: shown and gone, nothing read again.
+    bool filtered = false;
+    itemFormOpeners().filter = [&](ItemForm &) {
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            filtered = true;
+            d->accept();
+        });
+        return dialog;
+    };
+    order.clear();
+    click("cxButton22");
+    QVERIFY(filtered);
+    QVERIFY(order.isEmpty());
+}
+
+void TestItemForms::searchContextDuringTheSearch_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QString>("context");
+    QTest::newRow("moedas") << false << QString();
+    QTest::newRow("notas") << true << QStringLiteral("notas");
+}
+
+void TestItemForms::searchContextDuringTheSearch()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QString, context);
+    banknote_ = banknote;
+    const int first = addItem(QStringLiteral("uma"));
+    const int second = addItem(QStringLiteral("outra"));
+    addHistory(second, 9);
+    open();
+
+    QString seenAtCreation = QStringLiteral("unset");
+    QString seenWhileShown = QStringLiteral("unset");
+    itemFormOpeners().search = [&](ItemForm &caller) {
+        seenAtCreation = searchContext();
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            seenWhileShown = searchContext();
+            caller.mainQuery().locate(second); // the pick moves the form that opened the search
+            d->accept();
+        });
+        return dialog;
+    };
+    QCOMPARE(shown("cxTextEdit6"), QString::number(first));
+    click("cxButton10");
+    QCOMPARE(seenAtCreation, QString());
+    QCOMPARE(seenWhileShown, context);
+    QCOMPARE(searchContext(), QString());
+    QCOMPARE(shown("cxTextEdit6"), QString::number(second));
+    QCOMPARE(grid()->footerText(), formatMoney(9));
+}
+
+void TestItemForms::openAtPositionsBeforeShowing()
+{
+    addItem(QStringLiteral("uma"));
+    const int second = addItem(QStringLiteral("outra"));
+    addItem(QStringLiteral("terceira"));
+    addHistory(second, 2.5);
+
+    open(false);
+    QVERIFY(form_->openAt(second));
+    form_->show();
+    QCOMPARE(shown("cxTextEdit6"), QString::number(second));
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("outra"));
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(grid()->footerText(), formatMoney(2.5));
+    QVERIFY(find<QComboBox>(QStringLiteral("cxDBLookupComboBox3"))->count() == 2);
+
+    open(false);
+    QVERIFY(!form_->openAt(999));
+    form_->show();
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("uma"));
+}
+
+void TestItemForms::focusOrderAndEnter_data()
+{
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QStringList>("editors");
+    QTest::newRow("moedas") << false
+                            << QStringList{u"cxTextEdit6"_s,
+                                           u"cxTextEdit1"_s,
+                                           u"cxDBLookupComboBox7"_s,
+                                           u"cxDBLookupComboBox2"_s,
+                                           u"cxDBTextEdit1"_s,
+                                           u"cxDBLookupComboBox1"_s,
+                                           u"cxDBLookupComboBox3"_s,
+                                           u"cxDBTextEdit5"_s,
+                                           u"cxTextEdit8"_s,
+                                           u"cxTextEdit3"_s,
+                                           u"cxTextEdit4"_s,
+                                           u"cxTextEdit2"_s,
+                                           u"cxDBLookupComboBox8"_s,
+                                           u"cxDBLookupComboBox4"_s,
+                                           u"cxDBLookupComboBox5"_s,
+                                           u"cxDBLookupComboBox6"_s,
+                                           u"cxDBLookupComboBox9"_s,
+                                           u"cxDBLookupComboBox10"_s,
+                                           u"cxMemo1"_s};
+    QTest::newRow("notas") << true
+                           << QStringList{u"cxTextEdit6"_s,
+                                          u"cxTextEdit1"_s,
+                                          u"cxDBLookupComboBox7"_s,
+                                          u"cxDBLookupComboBox2"_s,
+                                          u"cxDBTextEdit1"_s,
+                                          u"cxDBLookupComboBox1"_s,
+                                          u"cxDBLookupComboBox3"_s,
+                                          u"cxDBTextEdit5"_s,
+                                          u"cxTextEdit8"_s,
+                                          u"cxDBLookupComboBox5"_s,
+                                          u"cxTextEdit2"_s,
+                                          u"cxDBLookupComboBox8"_s,
+                                          u"cxDBLookupComboBox4"_s,
+                                          u"cxDBLookupComboBox6"_s,
+                                          u"cxDBLookupComboBox9"_s,
+                                          u"cxDBLookupComboBox10"_s,
+                                          u"cxMemo1"_s};
+}
+
+void TestItemForms::focusOrderAndEnter()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QStringList, editors);
+    banknote_ = banknote;
+    addItem(QStringLiteral("uma"));
+    open();
+    QStringList expected = editors;
+    expected << QStringList{
+        u"cxButton1"_s,           u"cxButton2"_s,  u"cxButton3"_s,  u"cxButton4"_s,  u"cxButton5"_s,  u"cxButton6"_s,
+        u"cxButton7"_s,           u"cxButton9"_s,  u"cxButton8"_s,  u"cxButton10"_s, u"cxButton21"_s, u"cxButton22"_s,
+        u"cxGrid1DBTableView1"_s, u"cxButton12"_s, u"cxButton13"_s, u"cxButton14"_s, u"cxButton15"_s, u"cxButton16"_s,
+        u"cxButton20"_s,          u"cxButton17"_s, u"cxButton19"_s, u"cxButton18"_s};
+
+    QStringList order;
+    QWidget *w = find<QWidget>(QStringLiteral("cxTextEdit6"));
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form_.get()) && !w->objectName().isEmpty())
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != find<QWidget>(QStringLiteral("cxTextEdit6")) && order.size() < 100);
+    QCOMPARE(order.mid(0, expected.size()), expected);
+
+    // Enter moves on from every control, the notes included.
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    find<QWidget>(QStringLiteral("cxMemo1"))->setFocus();
+    QTest::keyClick(find<QWidget>(QStringLiteral("cxMemo1")), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("cxButton1")));
+    find<QWidget>(QStringLiteral("cxTextEdit6"))->setFocus();
+    QTest::keyClick(find<QWidget>(QStringLiteral("cxTextEdit6")), Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("cxTextEdit1")));
+}
+
+void TestItemForms::screenshots()
+{
+    // Pictures of both forms with a few items, photos and history rows (TALERIUM_SCREENSHOTS).
+    for (bool banknote : {false, true}) {
+        banknote_ = banknote;
+        const QString front = pictures_->filePath(QStringLiteral("frente.png"));
+        const QString back = pictures_->filePath(QStringLiteral("verso.png"));
+        writePicture(front, QColor(200, 160, 60), banknote ? QSize(300, 140) : QSize(200, 200));
+        writePicture(back, QColor(120, 120, 130), banknote ? QSize(300, 140) : QSize(180, 200));
+        const int item =
+            addItem(banknote ? QStringLiteral("500 Escudos Gago Coutinho") : QStringLiteral("1 Escudo 1927 Bronze"), 0,
+                    QString::number(codeA_), 1);
+        db().execute(QStringLiteral("update ") + table() +
+                         QStringLiteral(" set foto_frente = ?, foto_verso = ?, ano = '1927', obs = ? where id = ?"),
+                     {front, back, QStringLiteral("Comprada numa feira, bom estado."), item});
+        addHistory(item, 12.5);
+        addHistory(item, 1500);
+        db().execute(QStringLiteral("update ") + historyTable() +
+                     QStringLiteral(" set local_aquisicao = (select min(id) from local_aquisicao), "
+                                    "data_aquisicao = '2023-05-17', cod_estado = (select min(id) from estado)"));
+        open();
+        QTest::qWait(20);
+        test::screenshot(form_.get(), banknote ? QStringLiteral("Fnota") : QStringLiteral("Fmoeda"));
+        form_.reset();
+    }
+}
+
+QTEST_MAIN(TestItemForms)
+#include "tst_itemforms.moc"
