@@ -4,7 +4,10 @@
 // personal-number rule. The raw fetch and the dataset run in fresh child processes, so each peak
 // memory is its own.
 //
-//   bench_coins [--sizes 1000000] [--dir FOLDER]
+//   bench_coins [--sizes 1000000] [--dir FOLDER] [--history-index]
+//
+// --history-index adds an index on historico_moeda (cod_moeda, id) to the new catalogue before it
+// is filled, to compare the history's re-read with and without it.
 
 #include "benchsupport.h"
 #ifdef TALERIUM_BENCH_FORM
@@ -20,8 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -37,6 +40,8 @@ namespace {
 const QString kRawSelect = QStringLiteral("Select * from moeda order by id");
 const QString kHistorySelect = QStringLiteral("Select * from historico_moeda where cod_moeda=? order by id");
 const QString kPersonalNumber = QStringLiteral("select max(num_cod_pessoal) from moeda where cod_pessoal = ?");
+const QString kHistoryIndex =
+    QStringLiteral("CREATE INDEX HISTORICO_MOEDA_COD_MOEDA_ID ON HISTORICO_MOEDA (COD_MOEDA, ID)");
 constexpr int kCodes = 20;
 constexpr int kHistoryPerCoin = 3;
 
@@ -204,11 +209,14 @@ public:
     double ruleMs = 0;
 
 private:
-    QPixmap load(const QString &path) const
+    // Read from the file every time, as the form does (a QPixmap load would come from Qt's cache).
+    QImage load(const QString &path) const
     {
         if (path.isEmpty() || !QFileInfo::exists(path))
             return {};
-        const QPixmap picture(path);
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
         return picture.isNull() ? picture : picture.scaled(132, 132, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 
@@ -241,8 +249,8 @@ private:
     db::Connection &connection_;
     Dataset coins_;
     Dataset history_;
-    QPixmap front_;
-    QPixmap back_;
+    QImage front_;
+    QImage back_;
     Clock::time_point mark_;
 };
 
@@ -444,7 +452,7 @@ void addLevel(const QString &level, const QString &prefix, const Figures &f, con
     }
 }
 
-std::vector<Verdict> measure(const QString &folder, int n)
+std::vector<Verdict> measure(const QString &folder, int n, bool historyIndex)
 {
     QTextStream out(stdout);
     const QString path = QDir(folder).filePath(QStringLiteral("coins_%1.fdb").arg(n));
@@ -461,6 +469,11 @@ std::vector<Verdict> measure(const QString &folder, int n)
     QFile::remove(path);
     std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
     catalogue::createWithSchema(path);
+    if (historyIndex) {
+        db::Connection connection;
+        connection.setDatabase(path);
+        connection.executeImmediate(kHistoryIndex);
+    }
     const double fillMs = timeMs([&] { fill(path, n, photos); });
     const qint64 fileKb = QFileInfo(path).size() / 1024;
 
@@ -540,9 +553,10 @@ std::vector<Verdict> measure(const QString &folder, int n)
     if (form)
         addLevel(QStringLiteral("TFmoeda"), QStringLiteral("form."), *form, coldForm, n, rawMs, coldRaw.median(), rawKb,
                  lines, verdicts);
-    printTable(QStringLiteral("Coins, N = %1 with %2 history rows each (ratios against the raw full fetch of \"%3\")")
+    printTable(QStringLiteral("Coins, N = %1 with %2 history rows each%3 (ratios against the raw full fetch of \"%4\")")
                    .arg(n)
                    .arg(kHistoryPerCoin)
+                   .arg(historyIndex ? QStringLiteral(", with the index historico_moeda (cod_moeda, id)") : QString())
                    .arg(kRawSelect),
                lines);
     if (!form)
@@ -566,7 +580,7 @@ int run(const QStringList &arguments)
     }
     std::vector<Verdict> all;
     for (int n : sizes) {
-        const auto v = measure(folder, n);
+        const auto v = measure(folder, n, arguments.contains(QStringLiteral("--history-index")));
         all.insert(all.end(), v.begin(), v.end());
     }
     QTextStream out(stdout);
