@@ -617,7 +617,7 @@ void ItemForm::buildScreen()
 
     // Section title, history grid and its bar.
     auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
-    title->setObjectName(QStringLiteral("Label15"));
+    title->setObjectName(QStringLiteral("LabelSeccao"));
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(19);
     title->setFont(titleFont);
