@@ -16,6 +16,11 @@ QString editStyleSheet()
         " background-color: rgb(232, 246, 251); }\n"
         "QLineEdit:disabled, QComboBox:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,"
         " QAbstractSpinBox:disabled { border-color: palette(dark); }\n"
+        // Simple drop-down buttons: a plain arrow behind a thin line, drawn the same on every platform.
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 15px;"
+        " border: none; border-left: 1px solid rgb(0, 160, 200); background-color: white; }\n"
+        "QComboBox::down-arrow { image: url(:/images/arrow_down.svg); width: 9px; height: 5px; }\n"
+        "QComboBox::down-arrow:disabled { image: none; }\n"
         "QComboBox QAbstractItemView { background-color: white; color: rgb(38, 38, 38);"
         " border: 1px solid rgb(0, 160, 200); font-family: Verdana; font-size: 8pt;"
         " selection-background-color: rgb(0, 160, 200); selection-color: white; }\n"

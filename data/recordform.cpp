@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace tal {
 
@@ -21,8 +22,15 @@ RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
 void RecordForm::showEvent(QShowEvent *event)
 {
     qApp->installEventFilter(this);
-    if (parentWidget()) // centred over the main window
-        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    if (parentWidget()) { // centred over the main window, and kept on its screen
+        QPoint at = parentWidget()->window()->frameGeometry().center() - rect().center();
+        if (const QScreen *s = parentWidget()->window()->screen()) {
+            const QRect room = s->availableGeometry();
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        }
+        move(at);
+    }
     QDialog::showEvent(event);
 }
 

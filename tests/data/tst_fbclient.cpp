@@ -32,8 +32,7 @@ void TestFbClient::keysAreAssignedInEveryTable()
         const QString key =
             table == QLatin1String("UTILIZADOR") ? QStringLiteral("COD_UTILIZADOR") : QStringLiteral("ID");
         // Table names come from the server's own list, never from input.
-        const QString insert = QStringLiteral("insert into ") + table + QStringLiteral(" (") + key +
-                               QStringLiteral(") values (?) returning ") + key;
+        const QString insert = QStringLiteral("insert into %1 (%2) values (?) returning %2").arg(table, key);
         const int first = c.execute(insert, {0}).returning.value(0).toInt();
         const int second = c.execute(insert, {0}).returning.value(0).toInt();
         QVERIFY2(first > 0 && second > first, qPrintable(table));
