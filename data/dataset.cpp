@@ -216,71 +216,57 @@ void Dataset::finishPending()
 
 void Dataset::first()
 {
-    finishPending();
-    if (tableMode_) {
-        auto row = fetchOne(QString(), key_, {});
-        if (!row)
-            return;
-        runBeforeScroll();
-        setCurrent(std::move(row));
-    } else {
-        if (rows_.empty())
-            return;
-        runBeforeScroll();
-        setCurrent(rows_.front(), 0);
-    }
-    scrolled();
+    moveToEnd(false);
 }
 
 void Dataset::last()
 {
-    finishPending();
-    if (tableMode_) {
-        auto row = fetchOne(QString(), key_ + QStringLiteral(" desc"), {});
-        if (!row)
-            return;
-        runBeforeScroll();
-        setCurrent(std::move(row));
-    } else {
-        if (rows_.empty())
-            return;
-        runBeforeScroll();
-        setCurrent(rows_.back(), int(rows_.size()) - 1);
-    }
-    scrolled();
+    moveToEnd(true);
 }
 
 void Dataset::next()
 {
-    finishPending();
-    if (tableMode_) {
-        if (!current_)
-            return;
-        auto row = fetchOne(key_ + QStringLiteral(" > ?"), key_, {value(key_)});
-        if (!row)
-            return;
-        runBeforeScroll();
-        setCurrent(std::move(row));
-        scrolled();
-    } else if (index_ + 1 < int(rows_.size())) {
-        moveTo(index_ + 1);
-    }
+    step(true);
 }
 
 void Dataset::prior()
+{
+    step(false);
+}
+
+void Dataset::moveToEnd(bool toLast)
+{
+    finishPending();
+    if (tableMode_) {
+        auto row = fetchOne(QString(), toLast ? key_ + QStringLiteral(" desc") : key_, {});
+        if (!row)
+            return; // an empty table: nothing moves
+        runBeforeScroll();
+        setCurrent(std::move(row));
+        scrolled();
+    } else if (!rows_.empty()) {
+        moveTo(toLast ? int(rows_.size()) - 1 : 0);
+    }
+}
+
+void Dataset::step(bool forward)
 {
     finishPending();
     if (tableMode_) {
         if (!current_)
             return;
-        auto row = fetchOne(key_ + QStringLiteral(" < ?"), key_ + QStringLiteral(" desc"), {value(key_)});
+        // The neighbouring key through the key's index (ascending or descending).
+        auto row = forward ? fetchOne(key_ + QStringLiteral(" > ?"), key_, {value(key_)})
+                           : fetchOne(key_ + QStringLiteral(" < ?"), key_ + QStringLiteral(" desc"), {value(key_)});
         if (!row)
-            return;
+            return; // at either end the row stays where it is
         runBeforeScroll();
         setCurrent(std::move(row));
         scrolled();
-    } else if (index_ > 0) {
-        moveTo(index_ - 1);
+    } else {
+        const int to = index_ + (forward ? 1 : -1);
+        if (to >= 0 && to < int(rows_.size()))
+            moveTo(to);
     }
 }
 

@@ -109,6 +109,8 @@ signals:
 
 private:
     void scrolled();
+    void moveToEnd(bool toLast);
+    void step(bool forward);
     void setCurrent(std::optional<db::Row> row, int index = -1);
     void readWhole();
     std::optional<db::Row> fetchOne(const QString &where, const QString &order, const QVariantList &params) const;
