@@ -186,6 +186,9 @@ public:
           history_(connection, QStringLiteral("historico_moeda"), QStringLiteral("ID"))
     {
         coins_.addBeforePost([this](Dataset &d) { personalNumber(d); });
+        // Markers around the write: after the rules, and after the commit and the re-read by key.
+        coins_.addBeforePost([this](Dataset &) { rulesDone_ = Clock::now(); });
+        coins_.addAfterPost([this](Dataset &) { writeMs = msSince(rulesDone_); });
         coins_.addAfterScroll([this](Dataset &d) { photoMs = timeMs([&] { showPhotos(d); }); });
         coins_.addAfterScroll([this](Dataset &) { mark_ = Clock::now(); });
     }
@@ -207,6 +210,7 @@ public:
     double photoMs = 0;
     double historyMs = 0;
     double ruleMs = 0;
+    double writeMs = 0; ///< the last save's update, commit and re-read by key
 
 private:
     // Read from the file every time, as the form does (a QPixmap load would come from Qt's cache).
@@ -252,6 +256,7 @@ private:
     QImage front_;
     QImage back_;
     Clock::time_point mark_;
+    Clock::time_point rulesDone_;
 };
 
 void checkHistory(CoinData &data)
@@ -302,6 +307,24 @@ void datasetPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("ds.next_history"), nextHistory);
     report.put(QStringLiteral("ds.next_photos"), nextPhotos);
 
+    // The same step with each photo decoded straight at the box's size, for comparison.
+    Samples scaledDecode;
+    for (int i = 0; i < 100; ++i) {
+        const int k = i % kCodes + 1;
+        scaledDecode.add(timeMs([&] {
+            for (const QString &side : {QStringLiteral("MF"), QStringLiteral("MV")}) {
+                const QString file = QFileInfo(data.coins().value(QStringLiteral("FOTO_FRENTE")).toString())
+                                         .dir()
+                                         .filePath(QString::number(k) + side + QStringLiteral(".jpg"));
+                QImageReader reader(file);
+                reader.setAutoTransform(true);
+                reader.setScaledSize(reader.size().scaled(132, 132, Qt::KeepAspectRatio));
+                check(!reader.read().isNull(), "a photo decoded at the box's size");
+            }
+        }));
+    }
+    report.put(QStringLiteral("ds.photos_scaled_decode"), scaledDecode);
+
     data.coins().last();
     Samples prior;
     for (int i = 0; i < std::min(200, n - 1); ++i)
@@ -322,7 +345,7 @@ void datasetPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("ds.locate"), locate);
 
     // A save that gives the coin another personal code, so the personal-number rule has work.
-    Samples save, rule;
+    Samples save, rule, write;
     for (int i = 0; i < 50; ++i) {
         const int key = anyKey(random);
         check(data.coins().locate(key), "locate before save");
@@ -335,6 +358,7 @@ void datasetPhase(const QString &path, int n, Report &report)
             data.coins().post();
         }));
         rule.add(data.ruleMs);
+        write.add(data.writeMs);
         check(data.coins().state() == Dataset::State::Browse &&
                   data.coins().value(QStringLiteral("ID")).toInt() == key &&
                   data.coins().value(QStringLiteral("COD_PESSOAL")).toString() == QString::number(code) &&
@@ -344,6 +368,7 @@ void datasetPhase(const QString &path, int n, Report &report)
     }
     report.put(QStringLiteral("ds.save"), save);
     report.put(QStringLiteral("ds.save_rule"), rule);
+    report.put(QStringLiteral("ds.save_write"), write);
 
     Samples count;
     int counted = 0;
@@ -432,6 +457,9 @@ void addLevel(const QString &level, const QString &prefix, const Figures &f, con
                   : nan);
     timed(QStringLiteral("  of which history re-read"), prefix + QStringLiteral("next_history"), QString(), nan);
     timed(QStringLiteral("  of which photo display step"), prefix + QStringLiteral("next_photos"), QString(), nan);
+    timed(QStringLiteral("  of which repaint (event loop)"), prefix + QStringLiteral("next_paint"), QString(), nan);
+    timed(QStringLiteral("  (photo step, decoded at box size instead)"),
+          prefix + QStringLiteral("photos_scaled_decode"), QString(), nan);
     timed(QStringLiteral("prior"), prefix + QStringLiteral("prior"), within20, small ? 1.2 * rawMs : nan);
     timed(QStringLiteral("locate random coin"), prefix + QStringLiteral("locate"), within20, small ? 1.2 * rawMs : nan);
     timed(QStringLiteral("save with personal number + relocation"), prefix + QStringLiteral("save"),
@@ -440,6 +468,8 @@ void addLevel(const QString &level, const QString &prefix, const Figures &f, con
           : small ? 1.2 * rawMs
                   : nan);
     timed(QStringLiteral("  of which personal-number query"), prefix + QStringLiteral("save_rule"), QString(), nan);
+    timed(QStringLiteral("  of which update, commit, re-read by key"), prefix + QStringLiteral("save_write"), QString(),
+          nan);
     timed(QStringLiteral("recordCount"), prefix + QStringLiteral("count"), within20, small ? 1.2 * rawMs : nan);
     info(QStringLiteral("memory after attach (VmRSS)"), formatKb(f.num(prefix + QStringLiteral("rss_attached_kb"))));
     {

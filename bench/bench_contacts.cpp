@@ -100,6 +100,11 @@ void datasetPhase(const QString &path, int n, Report &report)
         if (d.value(QStringLiteral("NOME")).toString().isEmpty())
             throw Refusal();
     });
+    // Markers around the write: after the rules, and after the commit and the re-read by key.
+    Clock::time_point rulesDone;
+    double writeMs = 0;
+    contacts.addBeforePost([&](Dataset &) { rulesDone = Clock::now(); });
+    contacts.addAfterPost([&](Dataset &) { writeMs = msSince(rulesDone); });
 
     contacts.openTable();
     check(contacts.value(QStringLiteral("ID")).toInt() == 1, "open stands on the first contact");
@@ -150,7 +155,7 @@ void datasetPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("ds.locate"), locate);
 
     // A save with relocation: edit one value, post (write, commit, read the row back by key).
-    Samples save;
+    Samples save, write;
     for (int i = 0; i < 50; ++i) {
         const int key = anyKey(random);
         check(contacts.locate(key), "locate before save");
@@ -160,11 +165,13 @@ void datasetPhase(const QString &path, int n, Report &report)
             contacts.setValue(QStringLiteral("MORADA"), address);
             contacts.post();
         }));
+        write.add(writeMs);
         check(contacts.state() == Dataset::State::Browse && contacts.value(QStringLiteral("ID")).toInt() == key &&
                   contacts.value(QStringLiteral("MORADA")).toString() == address,
               "save relocates to the saved contact");
     }
     report.put(QStringLiteral("ds.save"), save);
+    report.put(QStringLiteral("ds.save_write"), write);
 
     Samples count;
     int counted = 0;
@@ -257,6 +264,8 @@ std::vector<Verdict> measure(const QString &folder, int n)
                      formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
                          QStringLiteral(")"),
                      QStringLiteral("1.00x"), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(kColdRuns),
+                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
     lines.push_back({QStringLiteral("raw: rows x message length"),
                      QStringLiteral("%1 x %2 B = ")
                              .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
@@ -268,8 +277,6 @@ std::vector<Verdict> measure(const QString &folder, int n)
     lines.push_back({QStringLiteral("dataset: attach"), formatMs(ds.num(QStringLiteral("ds.attach_ms"))), QString(),
                      QString(), QString()});
 
-    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(kColdRuns),
-                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
     {
         const double v = coldOpen.median();
         Line l{QStringLiteral("dataset: open to first row, fresh process (median of %1)").arg(kColdRuns),
@@ -302,6 +309,8 @@ std::vector<Verdict> measure(const QString &folder, int n)
           big     ? 50.0
           : small ? 1.2 * rawMs
                   : nan);
+    timed(QStringLiteral("dataset:   of which update, commit, re-read by key"), QStringLiteral("ds.save_write"),
+          QString(), nan);
     timed(QStringLiteral("dataset: recordCount"), QStringLiteral("ds.count"), within20, small ? 1.2 * rawMs : nan);
 
     lines.push_back({QStringLiteral("dataset: memory after attach (VmRSS)"),

@@ -120,10 +120,13 @@ void coinFormPhase(const QString &path, int n, Report &report)
         photosDone = Clock::now();
         photoMs = std::chrono::duration<double, std::milli>(photosDone - scrollStart).count();
     });
-    report.put(QStringLiteral("form.open_first_ms"), timeMs([&] {
-                   form->show();
-                   settle();
-               }));
+    // And around the write: after the form's rules, and after the commit and the re-read by key.
+    Clock::time_point rulesDone;
+    double writeMs = 0;
+    form->Qmoeda().addBeforePost([&](Dataset &) { rulesDone = Clock::now(); });
+    form->Qmoeda().addAfterPost([&](Dataset &) { writeMs = msSince(rulesDone); });
+    form->show();
+    settle();
     form->Qmoeda().addAfterScroll([&](Dataset &) { historyMs = msSince(photosDone); });
     noBoxes(messages);
     checkCoin(*form, 1);
@@ -144,12 +147,14 @@ void coinFormPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("form.open"), open);
 
     const int steps = std::min(500, n - 1);
-    Samples next, nextHistory, nextPhotos;
+    Samples next, nextHistory, nextPhotos, nextPaint;
     for (int i = 0; i < steps; ++i) {
+        double paintMs = 0;
         next.add(timeMs([&] {
             click(*form, "cxButton3");
-            settle();
+            paintMs = timeMs([] { settle(); });
         }));
+        nextPaint.add(paintMs);
         nextHistory.add(historyMs);
         nextPhotos.add(photoMs);
         checkCoin(*form, 2 + i);
@@ -158,6 +163,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
     report.put(QStringLiteral("form.next"), next);
     report.put(QStringLiteral("form.next_history"), nextHistory);
     report.put(QStringLiteral("form.next_photos"), nextPhotos);
+    report.put(QStringLiteral("form.next_paint"), nextPaint);
 
     click(*form, "cxButton4");
     settle();
@@ -175,7 +181,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
     // another personal code, so the personal-number rule has work.
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> anyKey(1, n);
-    Samples locate, save;
+    Samples locate, save, write;
     for (int i = 0; i < 50; ++i) {
         const int key = anyKey(random);
         bool found = false;
@@ -196,6 +202,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
             click(*form, "cxButton7"); // Guardar
             settle();
         }));
+        write.add(writeMs);
         noBoxes(messages);
         check(form->Qmoeda().state() == Dataset::State::Browse, "the save ends in browse state");
         check(form->Qmoeda().value(QStringLiteral("NUM_COD_PESSOAL")).toInt() == expected,
@@ -204,6 +211,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
     }
     report.put(QStringLiteral("form.locate"), locate);
     report.put(QStringLiteral("form.save"), save);
+    report.put(QStringLiteral("form.save_write"), write);
 
     Samples count;
     int counted = 0;
