@@ -20,6 +20,11 @@ void say(FILE *stream, const QString &text)
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
 }
 
+QString seconds(qint64 milliseconds)
+{
+    return QString::number(double(milliseconds) / 1000.0, 'f', 1);
+}
+
 /// A path on this machine: no "host:" in front (a single letter before ':' is a Windows drive).
 bool isLocal(const QString &path)
 {
@@ -67,15 +72,15 @@ int main(int argc, char *argv[])
         timer.start();
         tal::catalogue::createWithSchema(path);
         created = true;
-        say(stdout, QStringLiteral("Catálogo criado: ") + path);
+        say(stdout, QStringLiteral("Catálogo criado em %1 s: ").arg(seconds(timer.restart())) + path);
         if (!parser.isSet(empty)) {
             tal::db::Connection connection;
             connection.setDatabase(path);
             const tal::catalogue::SeedReport report = tal::catalogue::seed(connection);
             for (const auto &[table, rows] : report)
                 say(stdout, QStringLiteral("  %1: %2").arg(table).arg(rows));
+            say(stdout, QStringLiteral("Listas iniciais gravadas em %1 s.").arg(seconds(timer.elapsed())));
         }
-        say(stdout, QStringLiteral("Concluído em %1 s.").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
     } catch (const tal::db::DbError &e) {
         failure = e.text();
     } catch (const std::exception &e) {
