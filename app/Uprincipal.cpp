@@ -61,6 +61,11 @@ void ClickArea::mousePressEvent(QMouseEvent *event)
     pressed_ = event->button() == Qt::LeftButton;
 }
 
+void ClickArea::mouseDoubleClickEvent(QMouseEvent *)
+{
+    pressed_ = false; // the second press of a double click makes no second click
+}
+
 void ClickArea::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
@@ -113,19 +118,12 @@ void TFprincipal::buildLoginPanel()
 
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(48, 0, 248, 64);
+    Image1->setGeometry(48, 8, 248, 64);
     Image1->setPixmap(artwork(QStringLiteral("logo"), QSize(248, 64)));
 
     cxGroupBox1 = new QGroupBox(QStringLiteral("   LOGIN   "), Panel1);
     cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
-    cxGroupBox1->setGeometry(12, 64, 321, 137);
-    cxGroupBox1->setStyleSheet(QStringLiteral(
-        "QGroupBox#cxGroupBox1 { background-color: white; border: 1px solid rgb(0, 160, 200); margin-top: 7px;"
-        " font-family: Verdana; font-size: 8pt; color: rgb(38, 38, 38); }\n"
-        "QGroupBox#cxGroupBox1::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px;"
-        " padding: 0px; background-color: white; }\n"
-        "QLabel { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }"));
-    applyEditStyle(cxGroupBox1);
+    cxGroupBox1->setGeometry(12, 80, 321, 137);
 
     auto *cxLabel1 = new QLabel(QStringLiteral("Utilizador"), cxGroupBox1);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
@@ -155,26 +153,37 @@ void TFprincipal::buildLoginPanel()
     cxpassword->installEventFilter(this);
     connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
 
-    // The credit lines, with the clickable area Image2 over both.
+    // The credit lines, left of "Ok", with the clickable area Image2 over both.
     const QString creditStyle = QStringLiteral("color: rgb(110, 110, 110); font-family: Verdana; font-size: 7pt;");
-    auto *credit1 = new QLabel(QStringLiteral("Talerium · moedas e notas"), Panel1);
+    auto *credit1 = new QLabel(QStringLiteral("Talerium · moedas e notas"), cxGroupBox1);
     credit1->setObjectName(QStringLiteral("Label_creditos1"));
-    credit1->setGeometry(73, 203, 198, 15);
+    credit1->setGeometry(16, 93, 198, 15);
     credit1->setAlignment(Qt::AlignCenter);
     credit1->setStyleSheet(creditStyle);
-    auto *credit2 = new QLabel(makerPage().host(), Panel1);
+    auto *credit2 = new QLabel(makerPage().host(), cxGroupBox1);
     credit2->setObjectName(QStringLiteral("Label_creditos2"));
-    credit2->setGeometry(73, 218, 198, 15);
+    credit2->setGeometry(16, 108, 198, 15);
     credit2->setAlignment(Qt::AlignCenter);
     credit2->setStyleSheet(creditStyle);
 
-    Image2 = new ClickArea(Panel1);
+    Image2 = new ClickArea(cxGroupBox1);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(73, 202, 198, 33);
+    Image2->setGeometry(16, 92, 198, 33);
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->setToolTip(makerPage().toString());
     Image2->raise();
     connect(Image2, &ClickArea::clicked, this, [this] { Image2Click(); });
+
+    // The box's look is given once its controls exist under their names: the line edit reads its
+    // password character when a sheet first reaches it.
+    cxGroupBox1->setStyleSheet(QStringLiteral(
+        "QGroupBox#cxGroupBox1 { background-color: white; border: 1px solid rgb(0, 160, 200); margin-top: 7px;"
+        " font-family: Verdana; font-size: 8pt; color: rgb(38, 38, 38); }\n"
+        "QGroupBox#cxGroupBox1::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px;"
+        " padding: 0px; background-color: white; }\n"
+        "QLabel { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }\n"
+        "QLineEdit#cxpassword { lineedit-password-character: 42; }")); // each typed character shown as '*'
+    applyEditStyle(cxGroupBox1);
 
     Panel1->raise();
 }

@@ -23,7 +23,8 @@ class QToolButton;
 
 namespace tal {
 
-/// A transparent area that reports clicks (the credit lines of the login panel).
+/// A transparent area that reports clicks (the credit lines of the login panel); a double click
+/// counts once.
 class ClickArea : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

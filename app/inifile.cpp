@@ -51,19 +51,19 @@ QList<QByteArray> pieces(const QByteArray &line)
     return result;
 }
 
-std::optional<QStringList> parse(const QByteArray &content)
+bool parseInto(const QByteArray &content, QStringList &rows)
 {
     const qsizetype nul = content.indexOf('\0');
     const QList<QByteArray> all = lines(nul < 0 ? content : content.left(nul));
     if (all.isEmpty())
-        return std::nullopt;
+        return false;
 
     // Which header columns feed CAMINHO_BD; names are compared without regard to case, untrimmed.
     QList<bool> isCaminho;
     for (const QByteArray &name : pieces(all.front()))
         isCaminho.append(decode(name).compare(kCaminhoBd, Qt::CaseInsensitive) == 0);
 
-    QStringList rows;
+    rows.clear();
     for (qsizetype n = 1; n < all.size(); ++n) {
         QString value;
         const QList<QByteArray> values = pieces(all[n]);
@@ -76,6 +76,14 @@ std::optional<QStringList> parse(const QByteArray &content)
         }
         rows.append(value);
     }
+    return true;
+}
+
+std::optional<QStringList> parse(const QByteArray &content)
+{
+    QStringList rows;
+    if (!parseInto(content, rows))
+        return std::nullopt;
     return rows;
 }
 
@@ -90,19 +98,7 @@ QByteArray readFile(const QString &path)
 
 void MemTable::load(const QString &path)
 {
-    const QByteArray content = readFile(path);
-    try {
-        fill(parse(content));
-    } catch (const IniError &) {
-        rows_.clear(); // the table was emptied before the bad line was met
-        throw;
-    }
-}
-
-void MemTable::fill(const std::optional<QStringList> &rows)
-{
-    if (rows)
-        rows_ = *rows;
+    parseInto(readFile(path), rows_);
 }
 
 QString MemTable::firstCaminhoBd() const

@@ -26,10 +26,14 @@ private:
     QString text_;
 };
 
-/// The rows ini.ini gives dxMem_ini: the CAMINHO_BD of each record in file order (a null string
-/// where the record leaves the field empty). No value at all (std::nullopt) when the content
-/// holds no line, in which case the table keeps what it held. The bytes are Windows-1252 text.
-/// Throws IniError for a record with more values than the header has names.
+/// Reads ini.ini's content into the rows of dxMem_ini (the CAMINHO_BD of each record in file
+/// order, a null string where the record leaves the field empty). False, with `rows` untouched,
+/// when the content holds no line; otherwise `rows` is emptied and refilled record by record.
+/// The bytes are Windows-1252 text. Throws IniError at a record with more values than the header
+/// has names; `rows` then keeps the records stored before it.
+bool parseInto(const QByteArray &content, QStringList &rows);
+
+/// The rows parseInto gives an empty table; std::nullopt when the content holds no line.
 std::optional<QStringList> parse(const QByteArray &content);
 
 /// Cuts one line at TABs: no piece for an empty line, none after a TAB at the very end, an empty
@@ -44,8 +48,6 @@ class MemTable {
 public:
     /// Loads ini.ini from `path`: emptied and refilled when the file holds at least one line.
     void load(const QString &path);
-    /// Replaces the rows as parse() gave them (nothing changes for std::nullopt).
-    void fill(const std::optional<QStringList> &rows);
     /// CAMINHO_BD of the first row as text; empty when the table has no row.
     QString firstCaminhoBd() const;
     const QStringList &rows() const { return rows_; }

@@ -113,9 +113,16 @@ void TestIniFile::tableKeepsItsRowsWhenTheFileHoldsNoLine()
     write("");
     table.load(path);
     QCOMPARE(table.firstCaminhoBd(), QStringLiteral("/a/BD.GDB"));
+    // A bad record stops the loading: the table was emptied, and keeps the records stored before.
+    write("CAMINHO_BD\r\n/b\r\n\r\n/c\tx\r\n/d\r\n");
+    QVERIFY_THROWS_EXCEPTION(ini::IniError, table.load(path));
+    QCOMPARE(table.rows(), QStringList({QStringLiteral("/b"), QString()}));
+    write("");
+    table.load(path);
+    QCOMPARE(table.firstCaminhoBd(), QStringLiteral("/b"));
     write("CAMINHO_BD\r\n/b\tx\r\n");
     QVERIFY_THROWS_EXCEPTION(ini::IniError, table.load(path));
-    QCOMPARE(table.firstCaminhoBd(), QString()); // emptied before the bad line
+    QCOMPARE(table.firstCaminhoBd(), QString());
     QFile::remove(path);
     try {
         table.load(path);

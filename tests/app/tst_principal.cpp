@@ -370,6 +370,7 @@ void TestPrincipal::login()
     list->setCurrentIndex(list->findText(QStringLiteral("Rita")));
     password->setFocus();
     QTest::keyClicks(password, typed);
+    QCOMPARE(password->displayText(), QString(typed.size(), QLatin1Char('*')));
     if (byEnter)
         QTest::keyClick(password, Qt::Key_Return);
     else
@@ -568,12 +569,23 @@ void TestPrincipal::manualAndMakerPage()
     QCOMPARE(fake->opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
 
     fake->clear();
+    // The credit lines sit in the login box, left of "Ok", clear of the editors.
     auto *credits = child<QWidget>(w, "Image2");
+    auto *box = child<QGroupBox>(w, "cxGroupBox1");
+    QCOMPARE(credits->parentWidget(), box);
+    QVERIFY(box->rect().contains(credits->geometry()));
+    for (const char *name : {"cxutilizador", "cxpassword", "cxButton1"})
+        QVERIFY2(!credits->geometry().intersects(child<QWidget>(w, name)->geometry()), name);
     QCOMPARE(credits->size(), QSize(198, 33));
     QCOMPARE(credits->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(credits, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
     QCOMPARE(fake->opened, QList<QUrl>{TFprincipal::makerPage()});
     QVERIFY(fake->requests.isEmpty());
+
+    // A double click is one click: the page opens once.
+    fake->clear();
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, credits->mapTo(&w, QPoint(100, 20)));
+    QCOMPARE(fake->opened, QList<QUrl>{TFprincipal::makerPage()});
 }
 
 void TestPrincipal::exitQuestion_data()
