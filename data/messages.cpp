@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace tal {
 
@@ -19,6 +21,11 @@ public:
             box.setDefaultButton(r.defaultButton);
         if (r.escapeButton != QMessageBox::NoButton)
             box.setEscapeButton(r.escapeButton);
+        // Centred on the screen, not on the window that asks (which may not be shown yet).
+        box.adjustSize();
+        const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            box.move(screen->availableGeometry().center() - box.rect().center());
         return QMessageBox::StandardButton(box.exec());
     }
 
