@@ -272,7 +272,6 @@ void checkHistory(CoinData &data)
 
 void datasetPhase(const QString &path, int n, Report &report)
 {
-    report.put(QStringLiteral("ds.rss_start_kb"), currentRssKb());
     db::Connection connection;
     connection.setDatabase(path);
     report.put(QStringLiteral("ds.attach_ms"), timeMs([&] { connection.connect(); }));

@@ -88,7 +88,6 @@ void check(bool ok, const char *what)
 
 void datasetPhase(const QString &path, int n, Report &report)
 {
-    report.put(QStringLiteral("ds.rss_start_kb"), currentRssKb());
     db::Connection connection;
     connection.setDatabase(path);
     report.put(QStringLiteral("ds.attach_ms"), timeMs([&] { connection.connect(); }));

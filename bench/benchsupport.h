@@ -64,7 +64,6 @@ public:
     bool has(const QString &key) const { return values_.contains(key); }
     double num(const QString &key) const; ///< NaN when absent
     QString text(const QString &key) const { return values_.value(key); }
-    const QHash<QString, QString> &all() const { return values_; }
 
 private:
     QHash<QString, QString> values_;

@@ -103,7 +103,6 @@ void coldFormPhase(const QString &path, Report &report)
 void coinFormPhase(const QString &path, int n, Report &report)
 {
     QuietMessages &messages = installQuietMessages();
-    report.put(QStringLiteral("form.rss_start_kb"), currentRssKb());
     db::Connection connection;
     connection.setDatabase(path);
     report.put(QStringLiteral("form.attach_ms"), timeMs([&] { connection.connect(); }));
