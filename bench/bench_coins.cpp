@@ -4,10 +4,7 @@
 // personal-number rule. The raw fetch and the dataset run in fresh child processes, so each peak
 // memory is its own.
 //
-//   bench_coins [--sizes 1000000] [--dir FOLDER] [--history-index]
-//
-// --history-index adds an index on historico_moeda (cod_moeda, id) to the new catalogue before it
-// is filled, to compare the history's re-read with and without it.
+//   bench_coins [--sizes 1000000] [--dir FOLDER]
 
 #include "benchsupport.h"
 #ifdef TALERIUM_BENCH_FORM
@@ -40,8 +37,6 @@ namespace {
 const QString kRawSelect = QStringLiteral("Select * from moeda order by id");
 const QString kHistorySelect = QStringLiteral("Select * from historico_moeda where cod_moeda=? order by id");
 const QString kPersonalNumber = QStringLiteral("select max(num_cod_pessoal) from moeda where cod_pessoal = ?");
-const QString kHistoryIndex =
-    QStringLiteral("CREATE INDEX HISTORICO_MOEDA_COD_MOEDA_ID ON HISTORICO_MOEDA (COD_MOEDA, ID)");
 constexpr int kCodes = 20;
 constexpr int kHistoryPerCoin = 3;
 
@@ -481,7 +476,7 @@ void addLevel(const QString &level, const QString &prefix, const Figures &f, con
     }
 }
 
-std::vector<Verdict> measure(const QString &folder, int n, bool historyIndex)
+std::vector<Verdict> measure(const QString &folder, int n)
 {
     QTextStream out(stdout);
     const QString path = QDir(folder).filePath(QStringLiteral("coins_%1.fdb").arg(n));
@@ -498,11 +493,6 @@ std::vector<Verdict> measure(const QString &folder, int n, bool historyIndex)
     QFile::remove(path);
     std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
     catalogue::createWithSchema(path);
-    if (historyIndex) {
-        db::Connection connection;
-        connection.setDatabase(path);
-        connection.executeImmediate(kHistoryIndex);
-    }
     const double fillMs = timeMs([&] { fill(path, n, photos); });
     const qint64 fileKb = QFileInfo(path).size() / 1024;
 
@@ -582,10 +572,9 @@ std::vector<Verdict> measure(const QString &folder, int n, bool historyIndex)
     if (form)
         addLevel(QStringLiteral("TFmoeda"), QStringLiteral("form."), *form, coldForm, n, rawMs, coldRaw.median(), rawKb,
                  lines, verdicts);
-    printTable(QStringLiteral("Coins, N = %1 with %2 history rows each%3 (ratios against the raw full fetch of \"%4\")")
+    printTable(QStringLiteral("Coins, N = %1 with %2 history rows each (ratios against the raw full fetch of \"%3\")")
                    .arg(n)
                    .arg(kHistoryPerCoin)
-                   .arg(historyIndex ? QStringLiteral(", with the index historico_moeda (cod_moeda, id)") : QString())
                    .arg(kRawSelect),
                lines);
     if (!form)
@@ -609,7 +598,7 @@ int run(const QStringList &arguments)
     }
     std::vector<Verdict> all;
     for (int n : sizes) {
-        const auto v = measure(folder, n, arguments.contains(QStringLiteral("--history-index")));
+        const auto v = measure(folder, n);
         all.insert(all.end(), v.begin(), v.end());
     }
     QTextStream out(stdout);
