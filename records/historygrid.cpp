@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numeric>
 
 namespace tal {
@@ -94,12 +95,16 @@ HistoryGrid::HistoryGrid(Dataset &history, std::vector<GridColumn> columns, cons
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     view_->setFont(font);
-    view_->horizontalHeader()->setFont(font);
+    // The captions in a narrower, slightly smaller face, so that each reads whole at its column's share.
+    QFont headerFont(QStringLiteral("Arial"));
+    headerFont.setPixelSize(10);
+    view_->horizontalHeader()->setFont(headerFont);
     view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view_->horizontalHeader()->setStretchLastSection(false);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->horizontalHeader()->installEventFilter(this);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->verticalHeader()->setDefaultSectionSize(20);
     view_->setWordWrap(false);
     // White, and the selected row in the accent colour while the grid does not have the focus.
@@ -144,14 +149,17 @@ void HistoryGrid::updateFooter()
 
 void HistoryGrid::fitColumns()
 {
-    // The widths are proportions: together the columns fill the grid's width.
+    // The widths are proportions: together the columns fill the grid's width. A column too narrow
+    // for its caption (a large system font) is widened to it, and the grid then scrolls sideways.
     const int available = view_->viewport()->width();
     const int whole = std::accumulate(proportions_.begin(), proportions_.end(), 0);
     if (available <= 0 || whole <= 0)
         return;
+    const QHeaderView *header = view_->horizontalHeader();
     int used = 0;
     for (size_t c = 0; c < proportions_.size(); ++c) {
-        const int w = c + 1 == proportions_.size() ? available - used : available * proportions_[c] / whole;
+        const int share = c + 1 == proportions_.size() ? available - used : available * proportions_[c] / whole;
+        const int w = std::max(share, header->sectionSizeHint(int(c)));
         view_->setColumnWidth(int(c), w);
         used += w;
     }
@@ -182,7 +190,8 @@ void HistoryGrid::moveToNextCell()
 
 bool HistoryGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+    if ((watched == view_->viewport() && event->type() == QEvent::Resize) ||
+        (watched == view_->horizontalHeader() && event->type() == QEvent::FontChange)) {
         fitColumns();
         placeFooter();
     } else if (watched == view_ && isEnter(event)) {

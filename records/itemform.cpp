@@ -420,6 +420,36 @@ void ItemForm::cxButton22Click()
 
 // --- photos ---------------------------------------------------------------------------------
 
+void ItemForm::AbrirImagem1Click()
+{
+    choosePhoto(Side::Front);
+}
+
+void ItemForm::ApagarImagem1Click()
+{
+    forgetPhoto(Side::Front);
+}
+
+void ItemForm::MenuItem11Click()
+{
+    choosePhoto(Side::Back);
+}
+
+void ItemForm::MenuItem22Click()
+{
+    forgetPhoto(Side::Back);
+}
+
+void ItemForm::Image2DblClick()
+{
+    openPhoto(Side::Front);
+}
+
+void ItemForm::Image3DblClick()
+{
+    openPhoto(Side::Back);
+}
+
 QString ItemForm::photoField(Side side) const
 {
     return side == Side::Front ? QStringLiteral("FOTO_FRENTE") : QStringLiteral("FOTO_VERSO");
@@ -557,15 +587,15 @@ void ItemForm::buildScreen()
                          {QStringLiteral("cxGroupBox2"), QStringLiteral("Image3"), QStringLiteral("PopupMenu2"),
                           QStringLiteral("MenuItem11"), QStringLiteral("MenuItem22")},
                          kind_.photoBox, kind_.backPicture, this);
-    connect(front_->chooseAction(), &QAction::triggered, this, [this] { choosePhoto(Side::Front); });
-    connect(front_->forgetAction(), &QAction::triggered, this, [this] { forgetPhoto(Side::Front); });
-    connect(back_->chooseAction(), &QAction::triggered, this, [this] { choosePhoto(Side::Back); });
-    connect(back_->forgetAction(), &QAction::triggered, this, [this] { forgetPhoto(Side::Back); });
-    connect(front_->view(), &PhotoView::doubleClicked, this, [this] { openPhoto(Side::Front); });
-    connect(back_->view(), &PhotoView::doubleClicked, this, [this] { openPhoto(Side::Back); });
+    connect(front_->chooseAction(), &QAction::triggered, this, &ItemForm::AbrirImagem1Click);
+    connect(front_->forgetAction(), &QAction::triggered, this, &ItemForm::ApagarImagem1Click);
+    connect(back_->chooseAction(), &QAction::triggered, this, &ItemForm::MenuItem11Click);
+    connect(back_->forgetAction(), &QAction::triggered, this, &ItemForm::MenuItem22Click);
+    connect(front_->view(), &PhotoView::doubleClicked, this, &ItemForm::Image2DblClick);
+    connect(back_->view(), &PhotoView::doubleClicked, this, &ItemForm::Image3DblClick);
     QBoxLayout *photos = kind_.photoArrangement == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout)
                                                                   : static_cast<QBoxLayout *>(new QVBoxLayout);
-    photos->setSpacing(6);
+    photos->setSpacing(kind_.photoArrangement == Qt::Horizontal ? 6 : 0); // stacked, the captions keep them apart
     photos->addWidget(front_);
     photos->addWidget(back_);
     photos->addStretch(1);
@@ -575,21 +605,29 @@ void ItemForm::buildScreen()
     upper->addLayout(upperRows, 1);
     upper->addLayout(photos);
 
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(6, 6, 6, 4);
-    body->setSpacing(5);
-    body->addLayout(upper);
+    auto *lowerRows = new QVBoxLayout;
+    lowerRows->setSpacing(upperRows->spacing());
     for (size_t r = beside; r < kind_.rows.size(); ++r)
-        body->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
+        lowerRows->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
 
+    // The notes' caption follows the last row: beside the photos when every row stands there
+    // (the banknote's stacked photos take all the height above the memo).
     auto *notesLabel = new QLabel(QStringLiteral("Observações"), this);
     notesLabel->setFont(labelFont());
+    if (lowerRows->isEmpty())
+        upperRows->addWidget(notesLabel);
+    else
+        lowerRows->addWidget(notesLabel);
     auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
     memo->setObjectName(QStringLiteral("cxMemo1"));
     memo->setFixedSize(kind_.memoWidth, 70);
     focusOrder << memo;
-    body->addSpacing(2);
-    body->addWidget(notesLabel);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(6, 4, 6, 2);
+    body->setSpacing(3);
+    body->addLayout(upper);
+    body->addLayout(lowerRows);
     body->addWidget(memo);
     body->addStretch(1);
 

@@ -96,13 +96,15 @@ public:
     void cxButton21Click(); ///< "Configurações"
     void cxButton22Click(); ///< "Filtro de Dados"
 
-    enum class Side { Front, Back };
-    /// "Abrir Imagem": copies a chosen picture into the photo store and keeps its path.
-    void choosePhoto(Side side);
-    /// "Apagar Imagem": forgets the path (the file stays in the photo store).
-    void forgetPhoto(Side side);
-    /// Double-click: the stored file in the desktop's viewer.
-    void openPhoto(Side side);
+    // The photo boxes: "Abrir Imagem" copies a chosen picture into the photo store and keeps its
+    // path; "Apagar Imagem" forgets the path (the file stays in the store); a double-click opens
+    // the stored file in the desktop's viewer.
+    void AbrirImagem1Click();  ///< front, choose
+    void ApagarImagem1Click(); ///< front, forget
+    void MenuItem11Click();    ///< back, choose
+    void MenuItem22Click();    ///< back, forget
+    void Image2DblClick();     ///< front, open
+    void Image3DblClick();     ///< back, open
     /// The display step: both boxes show the current item's files.
     void displayPhotos(bool reread = true);
 
@@ -118,6 +120,10 @@ private:
     void saveItemBeforeHistory(Dataset &history);
     bool mayDeleteItem();
     void runOpened(const ItemFormOpeners::Factory &factory);
+    enum class Side { Front, Back };
+    void choosePhoto(Side side);
+    void forgetPhoto(Side side);
+    void openPhoto(Side side);
     QString photoField(Side side) const;
 
     const ItemKind &kind_;

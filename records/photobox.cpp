@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace tal {
@@ -111,11 +111,36 @@ PhotoBox::PhotoBox(const QString &caption, const PhotoBoxNames &names, QSize box
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menu_->popup(view_->mapToGlobal(at)); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    layout->addWidget(view_, 0, Qt::AlignHCenter);
-    layout->addSpacing(2);
+    // The caption sits on the frame's top line, so that the picture area fits below it inside
+    // the frame, even in the banknote's low boxes.
+    setStyleSheet(
+        QStringLiteral("QGroupBox { background-color: white; border: 1px solid rgb(0, 160, 200); margin-top: 6px;"
+                       " font-family: Verdana; font-size: 11px; color: rgb(38, 38, 38); }\n"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
+                       " padding: 0px; background-color: white; }"));
+    placePicture();
+}
+
+void PhotoBox::placePicture()
+{
+    ensurePolished();
+    // Centred across; down, centred between the caption and the bottom line.
+    const int top = fontMetrics().height();
+    const int room = height() - 1 - top;
+    view_->move((width() - view_->width()) / 2, top + std::max(0, (room - view_->height()) / 2));
+}
+
+void PhotoBox::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    placePicture();
+}
+
+void PhotoBox::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placePicture();
 }
 
 void PhotoBox::display(const QString &path, bool reread)

@@ -66,7 +66,13 @@ public:
     void display(const QString &path, bool reread);
     const QString &shownPath() const { return shown_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void placePicture();
+
     PhotoView *view_;
     QMenu *menu_;
     QAction *choose_;

@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +104,8 @@ private slots:
     void openAtPositionsBeforeShowing();
     void focusOrderAndEnter_data();
     void focusOrderAndEnter();
+    void screenLayout_data();
+    void screenLayout();
     void screenshots();
 
 private:
@@ -986,6 +990,73 @@ void TestItemForms::focusOrderAndEnter()
     find<QWidget>(QStringLiteral("cxTextEdit6"))->setFocus();
     QTest::keyClick(find<QWidget>(QStringLiteral("cxTextEdit6")), Qt::Key_Enter);
     QCOMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("cxTextEdit1")));
+}
+
+void TestItemForms::screenLayout_data()
+{
+    focusOrderAndEnter_data();
+}
+
+void TestItemForms::screenLayout()
+{
+    QFETCH(bool, banknote);
+    QFETCH(QStringList, editors);
+    banknote_ = banknote;
+    const QString green = pictures_->filePath(QStringLiteral("verde.png"));
+    writePicture(green, Qt::green, QSize(400, 400));
+    const int item = addItem(QStringLiteral("uma"));
+    db().execute(QStringLiteral("update ") + table() +
+                     QStringLiteral(" set foto_frente = ?, foto_verso = ? where id = ?"),
+                 {green, green, item});
+    addHistory(item, 1);
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+
+    // Every control in its own place on the form: none hides part of another.
+    QStringList names = editors;
+    names << QStringList{u"cxGroupBox1"_s, u"cxGroupBox2"_s, u"Panel1"_s, u"Panel34"_s,
+                         u"LabelSeccao"_s, u"cxGrid1"_s,     u"Panel48"_s};
+    QList<QRect> places;
+    for (const QString &name : names) {
+        QWidget *w = find<QWidget>(name);
+        places << QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(form_->rect().contains(places.last()), qPrintable(name));
+    }
+    for (qsizetype a = 0; a < places.size(); ++a)
+        for (qsizetype b = a + 1; b < places.size(); ++b)
+            QVERIFY2(!places[a].intersects(places[b]), qPrintable(names[a] + u" / "_s + names[b]));
+
+    // Each photo shows inside its box's frame, below the caption.
+    for (const char *name : {"cxGroupBox1", "cxGroupBox2"}) {
+        const QImage box = find<QWidget>(QLatin1String(name))->grab().toImage();
+        QRect photo;
+        bool caption = false;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor c = box.pixelColor(x, y);
+                if (c == QColor(Qt::green))
+                    photo |= QRect(x, y, 1, 1);
+                else if (qGray(c.rgb()) < 100 && (photo.isNull() || y < photo.top()))
+                    caption = true;
+            }
+        QVERIFY2(!photo.isNull(), name);
+        QVERIFY2(caption, name);
+        QVERIFY2(photo.left() > 0 && photo.right() < box.width() - 1 && photo.bottom() < box.height() - 1, name);
+        QVERIFY2(box.pixelColor(box.width() / 2, box.height() - 1) != QColor(Qt::white), name); // the frame's line
+    }
+
+    // The history's captions read whole; a larger font widens the columns and the grid scrolls sideways.
+    QHeaderView *header = grid()->view()->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(grid()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+    QCOMPARE(grid()->view()->horizontalScrollBar()->maximum(), 0);
+    QFont large = header->font();
+    large.setPixelSize(20);
+    header->setFont(large);
+    for (int c = 0; c < header->count(); ++c)
+        QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+    QTRY_VERIFY(grid()->view()->horizontalScrollBar()->maximum() > 0);
 }
 
 void TestItemForms::screenshots()
