@@ -574,7 +574,7 @@ void ItemForm::buildScreen()
     // The item's fields, the photos beside the first rows.
     const size_t beside = size_t(kind_.rowsBesidePhotos);
     auto *upperRows = new QVBoxLayout;
-    upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 5);
+    upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 7);
     for (size_t r = 0; r < beside; ++r)
         upperRows->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
     upperRows->addStretch(1);
