@@ -69,7 +69,13 @@ bool HistoryDelegate::eventFilter(QObject *editor, QEvent *event)
     if (isEnter(event)) {
         auto *w = qobject_cast<QWidget *>(editor);
         emit commitData(w);
-        emit closeEditor(w, QAbstractItemDelegate::EditNextItem);
+        // The next cell, and from a row's last cell the next row's first; the last cell of the
+        // last row leads nowhere (the view itself would wrap round to the first row).
+        const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+        const QModelIndex at = view ? view->currentIndex() : QModelIndex();
+        const bool lastCell =
+            at.isValid() && at.row() + 1 >= at.model()->rowCount() && at.column() + 1 >= at.model()->columnCount();
+        emit closeEditor(w, lastCell ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::EditNextItem);
         return true;
     }
     return DatasetDelegate::eventFilter(editor, event);

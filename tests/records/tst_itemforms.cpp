@@ -610,6 +610,23 @@ void TestItemForms::enterInTheGridGoesFromCellToCell()
     QCOMPARE(view->currentIndex(), grid()->model()->index(1, 0));
     QCOMPARE(form_->historyQuery().currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(), view);
+
+    // Typing a new row: Enter in a cell's editor commits it and opens the next cell; from the
+    // last cell of the last row it goes nowhere, and the row stays unsaved until Guardar.
+    click("cxButton16");
+    view->setFocus();
+    view->setCurrentIndex(grid()->model()->index(2, gridColumn(QStringLiteral("Qtd"))));
+    view->edit(view->currentIndex());
+    QVERIFY(QApplication::focusWidget() != view);
+    typeText(QApplication::focusWidget(), QStringLiteral("4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form_->historyQuery().value(QStringLiteral("QTD")).toInt(), 4);
+    QCOMPARE(view->currentIndex(), grid()->model()->index(2, last));
+    QVERIFY(QApplication::focusWidget() != view); // "Estado"'s list, open for typing
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(view->currentIndex(), grid()->model()->index(2, last));
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    QCOMPARE(count(historyTable()), 2);
 }
 
 // --- photos ---------------------------------------------------------------------------------
