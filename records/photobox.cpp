@@ -154,11 +154,15 @@ void PhotoBox::display(const QString &path, bool reread)
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
+        // Keep only what the area can show: a camera's photo need not be decoded or kept whole.
+        // Decoding straight at that size is several times faster than decoding, then scaling.
+        QSize fit = view_->size() * view_->devicePixelRatio() * 2;
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            fit.transpose(); // the file is stored turned; it is scaled before it is turned
+        const QSize stored = reader.size();
+        if (stored.isValid() && (stored.width() > fit.width() || stored.height() > fit.height()))
+            reader.setScaledSize(stored.scaled(fit, Qt::KeepAspectRatio));
         picture = reader.read();
-        // Keep only what the area can show: a camera's photo need not stay in memory whole.
-        const QSize fit = view_->size() * view_->devicePixelRatio() * 2;
-        if (!picture.isNull() && (picture.width() > fit.width() || picture.height() > fit.height()))
-            picture = picture.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     view_->setPicture(picture);
 }
