@@ -4,6 +4,7 @@
 #include "tests/support/fakemessages.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
+#include "tests/support/typing.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,21 +13,7 @@
 #include <QTest>
 
 using namespace tal;
-
-namespace {
-
-/// Types text as key presses, accents included (QTest::keyClicks takes ASCII only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-} // namespace
+using tal::test::typeText;
 
 class TestContacts : public QObject {
     Q_OBJECT

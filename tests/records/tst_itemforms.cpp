@@ -9,6 +9,7 @@
 #include "tests/support/fakemessages.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,20 +27,10 @@
 #include <thread>
 
 using namespace tal;
+using tal::test::typeText;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// Types text as key presses, accents included.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 /// Writes a small picture; its format follows the file's extension (PNG when it has none).
 void writePicture(const QString &path, QColor colour, QSize size = QSize(40, 20))
