@@ -11,11 +11,11 @@ namespace tal {
 
 namespace {
 
-const RecordBarSpec kBar{QStringLiteral("Panel48"),
-                         {QStringLiteral("cxButton12"), QStringLiteral("cxButton13"), QStringLiteral("cxButton14"),
-                          QStringLiteral("cxButton15"), QStringLiteral("cxButton16"), QStringLiteral("cxButton20"),
-                          QStringLiteral("cxButton17"), QStringLiteral("cxButton19"), QStringLiteral("cxButton18")},
-                         MessageRequest::Kind::Information};
+const RecordBarLayout kBar{QStringLiteral("Panel48"),
+                           {QStringLiteral("cxButton12"), QStringLiteral("cxButton13"), QStringLiteral("cxButton14"),
+                            QStringLiteral("cxButton15"), QStringLiteral("cxButton16"), QStringLiteral("cxButton20"),
+                            QStringLiteral("cxButton17"), QStringLiteral("cxButton19"), QStringLiteral("cxButton18")},
+                           MessageRequest::Kind::Information};
 
 } // namespace
 

@@ -55,10 +55,10 @@ bool permitted(Right right, QWidget *parent)
     return ok;
 }
 
-RecordBar::RecordBar(Dataset &dataset, const RecordBarSpec &spec, QWidget *parent)
-    : QFrame(parent), dataset_(dataset), spec_(spec)
+RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *parent)
+    : QFrame(parent), dataset_(dataset), names_(names)
 {
-    setObjectName(spec.panelName);
+    setObjectName(names.panelName);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -68,7 +68,7 @@ RecordBar::RecordBar(Dataset &dataset, const RecordBarSpec &spec, QWidget *paren
     layout->setSpacing(3);
     for (int i = 0; i < 9; ++i) {
         auto *b = new BarButton(QString::fromUtf8(kLooks[i].caption), this);
-        b->setObjectName(spec.buttonNames[size_t(i)]);
+        b->setObjectName(names.buttonNames[size_t(i)]);
         if (kLooks[i].hint)
             b->setToolTip(QString::fromUtf8(kLooks[i].hint));
         b->setFixedSize(kLooks[i].narrow ? 36 : 72, 27);
@@ -132,7 +132,7 @@ void RecordBar::runButton(Button b)
         case Delete:
             if (!browsing || dataset_.isEmpty() || !permitted(Right::Remove, window()))
                 break;
-            if (!askYesNo(window(), QStringLiteral("Deseja eliminar este registo?"), spec_.deleteQuestion))
+            if (!askYesNo(window(), QStringLiteral("Deseja eliminar este registo?"), names_.deleteQuestion))
                 break;
             if (beforeDelete && !beforeDelete())
                 break;

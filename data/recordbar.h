@@ -24,7 +24,7 @@ protected:
 };
 
 /// What the bar does on each button, and its names.
-struct RecordBarSpec {
+struct RecordBarLayout {
     QString panelName; ///< objectName of the bar itself (`Panel48`)
     /// objectNames of the nine buttons in bar order: |<, <, >, >|, Novo, Editar, Guardar, Cancelar, Eliminar.
     std::array<QString, 9> buttonNames;
@@ -37,7 +37,7 @@ class RecordBar : public QFrame {
 public:
     enum Button { First, Prior, Next, Last, New, Edit, Save, Cancel, Delete };
 
-    RecordBar(Dataset &dataset, const RecordBarSpec &spec, QWidget *parent = nullptr);
+    RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *parent = nullptr);
 
     BarButton *button(Button b) const { return buttons_[size_t(b)]; }
     /// Adds a further button after "Eliminar" (the item forms' own).
@@ -53,7 +53,7 @@ public:
 
 private:
     Dataset &dataset_;
-    RecordBarSpec spec_;
+    RecordBarLayout names_;
     std::array<BarButton *, 9> buttons_{};
 };
 
