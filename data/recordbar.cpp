@@ -115,8 +115,10 @@ void RecordBar::runButton(Button b)
                 dataset_.append();
             break;
         case Edit:
-            // On an empty table "Editar" starts a new row, so it needs the right to insert.
-            if (browsing && permitted(dataset_.isEmpty() ? Right::Insert : Right::Edit, window()))
+            // "Editar" needs the right to edit; on an empty table it starts a new row, so it needs the
+            // right to insert as well.
+            if (browsing && permitted(Right::Edit, window()) &&
+                (!dataset_.isEmpty() || permitted(Right::Insert, window())))
                 dataset_.edit();
             break;
         case Save:

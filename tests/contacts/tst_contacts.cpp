@@ -230,29 +230,37 @@ void TestContacts::deleteAsksAnInformationQuestion()
 void TestContacts::rightsAreEnforced_data()
 {
     QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("emptyBook");
     QTest::addColumn<AccessRights>("rights");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("Novo") << QByteArray("cxButton16") << AccessRights{false, true, true}
-                          << QStringLiteral("Não tem permissão para inserir dados!!");
-    QTest::newRow("Editar") << QByteArray("cxButton20") << AccessRights{true, false, true}
-                            << QStringLiteral("Não tem permissão para editar dados!!");
-    QTest::newRow("Eliminar") << QByteArray("cxButton18") << AccessRights{true, true, false}
+    const QString insert = QStringLiteral("Não tem permissão para inserir dados!!");
+    const QString edit = QStringLiteral("Não tem permissão para editar dados!!");
+    QTest::newRow("Novo") << QByteArray("cxButton16") << false << AccessRights{false, true, true} << insert;
+    QTest::newRow("Editar") << QByteArray("cxButton20") << false << AccessRights{true, false, true} << edit;
+    QTest::newRow("Eliminar") << QByteArray("cxButton18") << false << AccessRights{true, true, false}
                               << QStringLiteral("Não tem permissão para eliminar dados!!");
+    // On an empty book "Editar" starts a new row: it needs both rights.
+    QTest::newRow("Editar, empty, no edit")
+        << QByteArray("cxButton20") << true << AccessRights{true, false, true} << edit;
+    QTest::newRow("Editar, empty, no insert")
+        << QByteArray("cxButton20") << true << AccessRights{false, true, true} << insert;
 }
 
 void TestContacts::rightsAreEnforced()
 {
     QFETCH(QByteArray, button);
+    QFETCH(bool, emptyBook);
     QFETCH(AccessRights, rights);
     QFETCH(QString, warning);
-    add(QStringLiteral("Ana"));
+    if (!emptyBook)
+        add(QStringLiteral("Ana"));
     session().rights = rights;
     open();
     click(button.constData());
     QCOMPARE((*boxes_)->texts(), QStringList{warning});
     QCOMPARE((*boxes_)->requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(form_->Qcontactos().state(), Dataset::State::Browse);
-    QCOMPARE(count(), 1);
+    QCOMPARE(count(), emptyBook ? 0 : 1);
 }
 
 void TestContacts::closingAsksAboutUnsavedChanges_data()
