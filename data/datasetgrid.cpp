@@ -116,6 +116,11 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     return f;
 }
 
+bool DatasetModel::mayType(QWidget *parent) const
+{
+    return dataset_->isEditing() || permitted(Right::Edit, parent);
+}
+
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
@@ -144,6 +149,9 @@ QWidget *DatasetDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
                                        const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    // Typing that would start an edit is refused at its first key, before anything is typed.
+    if (!model->mayType(parent->window()))
+        return nullptr;
     const GridColumn &c = model->gridColumn(index.column());
     if (c.lookup) {
         auto *box = new QComboBox(parent);

@@ -35,6 +35,9 @@ public:
     const GridColumn &gridColumn(int c) const { return columns_[size_t(c)]; }
     /// Typing into a cell of the current row starts an edit (checked against the user's rights).
     void setAutoEdit(bool on) { autoEdit_ = on; }
+    /// Whether a cell of the current row may open for typing: on a grid that starts editing when
+    /// typed into, a browsing row needs the right to edit (refused with its warning).
+    bool mayType(QWidget *parent) const;
     /// The sum of a money column over every row (footer totals).
     double sum(const QString &field) const;
 

@@ -1,9 +1,16 @@
 // The dataset's rules against a real catalogue: moving by key, states, saving on navigation,
 // refusing rules, cancel, database errors and master-detail.
+#include "data/boundeditors.h"
 #include "data/dataset.h"
+#include "data/datasetgrid.h"
+#include "data/recordbar.h"
+#include "data/session.h"
+#include "tests/support/fakemessages.h"
 #include "tests/support/testcatalogue.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using namespace tal;
@@ -29,6 +36,10 @@ private slots:
     void updateWritesOnlyChangedColumns();
     void deleteMovesToANeighbour();
     void detailFollowsItsMaster();
+    void lookupBoxStoresTheCode_data();
+    void lookupBoxStoresTheCode();
+    void lineEditRefusesBrowseAndOverlength();
+    void gridTypingNeedsTheRightToEdit();
 
 private:
     int addContact(const QString &name);
@@ -314,5 +325,100 @@ void TestDataset::detailFollowsItsMaster()
     QCOMPARE(history.rowCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestDataset)
+void TestDataset::lookupBoxStoresTheCode_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("lookupTable");
+    QTest::addColumn<bool>("textColumn");
+    QTest::newRow("integer column") << QStringLiteral("COD_PAIS") << QStringLiteral("pais") << false;
+    QTest::newRow("text column") << QStringLiteral("VALOR_CUNHAGEM") << QStringLiteral("valor_cunhagem") << true;
+}
+
+void TestDataset::lookupBoxStoresTheCode()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, lookupTable);
+    QFETCH(bool, textColumn);
+    auto &c = cat_->connection();
+    int ids[2];
+    int n = 0;
+    for (const char *text : {"Suíça", "Espanha"})
+        ids[n++] = c.execute(QStringLiteral("insert into ") + lookupTable +
+                                 QStringLiteral(" (id, descricao) values (0, ?) returning id"),
+                             {QString::fromUtf8(text)})
+                       .returning[0]
+                       .toInt();
+    const QVariant unknown = textColumn ? QVariant(QStringLiteral("999")) : QVariant(999);
+    c.execute(QStringLiteral("insert into moeda (id, ") + field + QStringLiteral(") values (0, ?)"), {unknown});
+    Dataset coins(*app_, QStringLiteral("moeda"), QStringLiteral("ID"));
+    Dataset lookup(*app_, lookupTable, QStringLiteral("ID"));
+    coins.openTable();
+    lookup.openQuery(QStringLiteral("select * from ") + lookupTable + QStringLiteral(" order by descricao"));
+    BoundLookupBox box(coins, field, lookup);
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.itemText(0), QStringLiteral("Espanha"));
+    QCOMPARE(box.currentIndex(), -1); // a code the list does not hold shows nothing
+    QCOMPARE(box.currentText(), QString());
+
+    QTest::keyClick(&box, Qt::Key_Down); // browse: refused
+    QCOMPARE(coins.value(field), unknown);
+    coins.edit();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(box.currentText(), QStringLiteral("Espanha"));
+    QCOMPARE(coins.value(field), textColumn ? QVariant(QString::number(ids[1])) : QVariant(ids[1]));
+    coins.post();
+    QCOMPARE(c.scalar(QStringLiteral("select ") + field + QStringLiteral(" from moeda")).toString(),
+             QString::number(ids[1]));
+    QCOMPARE(box.currentText(), QStringLiteral("Espanha"));
+}
+
+void TestDataset::lineEditRefusesBrowseAndOverlength()
+{
+    ds_->openTable(); // an empty book still knows its columns
+    BoundLineEdit edit(*ds_, QStringLiteral("CONTACTO1"));
+    QCOMPARE(edit.maxLength(), 50);
+    QTest::keyClicks(&edit, QStringLiteral("123"));
+    QCOMPARE(edit.text(), QString());
+    QCOMPARE(ds_->state(), State::Browse);
+    ds_->append();
+    QTest::keyClicks(&edit, QString(60, QLatin1Char('9')));
+    QCOMPARE(ds_->value(QStringLiteral("CONTACTO1")).toString().size(), 50);
+}
+
+void TestDataset::gridTypingNeedsTheRightToEdit()
+{
+    test::ScopedFakeMessages boxes;
+    auto &c = cat_->connection();
+    c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"), {QStringLiteral("Portugal")});
+    Dataset rows(*app_, QStringLiteral("pais"), QStringLiteral("ID"));
+    rows.setAfterPost(Dataset::AfterPost::Rerun);
+    rows.openQuery(QStringLiteral("select * from pais order by id"));
+    QTableView view;
+    auto *model = new DatasetModel(rows, {{QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}}, &view);
+    model->setAutoEdit(true);
+    bindGrid(&view, model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    view.setFocus();
+    view.setCurrentIndex(model->index(0, 0));
+
+    session().rights = {true, false, true};
+    QTest::keyClick(&view, Qt::Key_X);
+    QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Não tem permissão para editar dados!!")});
+    QVERIFY(!view.findChild<QLineEdit *>()); // no cell editor to type into
+    QCOMPARE(rows.state(), State::Browse);
+
+    session().rights = {};
+    boxes->clear();
+    QTest::keyClick(&view, 'E', Qt::ShiftModifier);
+    QTRY_VERIFY(QApplication::focusWidget() != &view);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("spanha"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(rows.state(), State::Edit); // the editor hands its text over once Enter is through
+    QVERIFY(boxes->texts().isEmpty());
+    QCOMPARE(rows.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Espanha"));
+}
+
+QTEST_MAIN(TestDataset)
 #include "tst_dataset.moc"
