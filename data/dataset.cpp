@@ -392,9 +392,15 @@ void Dataset::updateRow()
     if (sets.isEmpty())
         return;
     params << current_->value(fieldIndex(key_));
-    connection_.execute(QStringLiteral("update ") + table_ + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
-                            QStringLiteral(" where ") + key_ + QStringLiteral(" = ?"),
-                        params);
+    const db::ExecResult r =
+        connection_.execute(QStringLiteral("update ") + table_ + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
+                                QStringLiteral(" where ") + key_ + QStringLiteral(" = ?"),
+                            params);
+    // Another user deleted the row meanwhile: say so rather than report a save that wrote nothing.
+    if (r.affected == 0)
+        throw std::runtime_error(
+            QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador")
+                .toStdString());
 }
 
 void Dataset::post()

@@ -34,6 +34,7 @@ private slots:
     void databaseErrorKeepsTheRow();
     void insertRelocatesToTheNewKey();
     void updateWritesOnlyChangedColumns();
+    void savingARowDeletedElsewhereFails();
     void deleteMovesToANeighbour();
     void detailFollowsItsMaster();
     void lookupBoxStoresTheCode_data();
@@ -276,6 +277,18 @@ void TestDataset::updateWritesOnlyChangedColumns()
                                {QStringLiteral("ana@outro.pt"), a});
     ds_->post();
     QCOMPARE(ds_->value(QStringLiteral("EMAIL")).toString(), QStringLiteral("ana@outro.pt"));
+    QCOMPARE(ds_->value(QStringLiteral("MORADA")).toString(), QStringLiteral("Rua Nova"));
+}
+
+void TestDataset::savingARowDeletedElsewhereFails()
+{
+    const int a = addContact(QStringLiteral("Ana"));
+    ds_->openTable();
+    ds_->edit();
+    ds_->setValue(QStringLiteral("MORADA"), QStringLiteral("Rua Nova"));
+    cat_->connection().execute(QStringLiteral("delete from contactos where id = ?"), {a});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ds_->post());
+    QCOMPARE(ds_->state(), State::Edit);
     QCOMPARE(ds_->value(QStringLiteral("MORADA")).toString(), QStringLiteral("Rua Nova"));
 }
 
