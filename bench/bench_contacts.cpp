@@ -195,11 +195,6 @@ void coldOpenPhase(const QString &path, Report &report)
 
 // --- the run -------------------------------------------------------------------------------
 
-struct Verdict {
-    QString what;
-    bool pass;
-};
-
 std::vector<Verdict> measure(const QString &folder, int n)
 {
     QTextStream out(stdout);
@@ -336,30 +331,8 @@ std::vector<Verdict> measure(const QString &folder, int n)
 
 int run(const QStringList &arguments)
 {
-    const std::vector<int> sizes = parseSizes(arguments, {1000, 100000, 1000000});
-    QTemporaryDir temporary;
-    QString folder = optionValue(arguments, QStringLiteral("--dir"));
-    if (folder.isEmpty()) {
-        if (!temporary.isValid())
-            throw std::runtime_error("no temporary folder");
-        folder = temporary.path();
-    }
-    std::vector<Verdict> all;
-    for (int n : sizes) {
-        const auto v = measure(folder, n);
-        all.insert(all.end(), v.begin(), v.end());
-    }
-    QTextStream out(stdout);
-    out << Qt::endl << "Targets:" << Qt::endl;
-    int missed = 0;
-    for (const Verdict &v : all) {
-        out << "  " << verdict(v.pass) << "  " << v.what << Qt::endl;
-        missed += v.pass ? 0 : 1;
-    }
-    if (all.empty())
-        out << "  (none at these sizes: targets are set for 1000 and 1000000 rows)" << Qt::endl;
-    out << missed << " of " << all.size() << " targets missed" << Qt::endl;
-    return 0;
+    return runSizes(arguments, {1000, 100000, 1000000}, measure,
+                    QStringLiteral("(none at these sizes: targets are set for 1000 and 1000000 rows)"));
 }
 
 } // namespace

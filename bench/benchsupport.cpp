@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -362,6 +363,35 @@ QString optionValue(const QStringList &arguments, const QString &option, const Q
 {
     const auto at = arguments.indexOf(option);
     return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
+int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
+             const std::function<std::vector<Verdict>(const QString &folder, int n)> &measure, const QString &noTargets)
+{
+    const std::vector<int> sizes = parseSizes(arguments, defaults);
+    QTemporaryDir temporary;
+    QString folder = optionValue(arguments, QStringLiteral("--dir"));
+    if (folder.isEmpty()) {
+        if (!temporary.isValid())
+            throw std::runtime_error("no temporary folder");
+        folder = temporary.path();
+    }
+    std::vector<Verdict> all;
+    for (int n : sizes) {
+        const auto v = measure(folder, n);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    QTextStream out(stdout);
+    out << Qt::endl << "Targets:" << Qt::endl;
+    int missed = 0;
+    for (const Verdict &v : all) {
+        out << "  " << verdict(v.pass) << "  " << v.what << Qt::endl;
+        missed += v.pass ? 0 : 1;
+    }
+    if (all.empty())
+        out << "  " << noTargets << Qt::endl;
+    out << missed << " of " << all.size() << " targets missed" << Qt::endl;
+    return 0;
 }
 
 } // namespace tal::bench

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace tal::bench {
@@ -94,6 +95,18 @@ QString formatMs(double ms);
 QString formatKb(double kb);
 QString formatRatio(double value, double base);
 QString verdict(bool pass);
+
+/// A target checked at one size.
+struct Verdict {
+    QString what;
+    bool pass;
+};
+
+/// Runs `measure(folder, n)` for every size of "--sizes" (else `defaults`) in "--dir" (else a
+/// temporary folder), then prints every target with PASS or MISS and how many were missed.
+int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
+             const std::function<std::vector<Verdict>(const QString &folder, int n)> &measure,
+             const QString &noTargets);
 
 /// Sizes from "--sizes 1000,100000"; `defaults` when the option is absent.
 std::vector<int> parseSizes(const QStringList &arguments, const std::vector<int> &defaults);
