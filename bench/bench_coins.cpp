@@ -537,22 +537,7 @@ std::vector<Verdict> measure(const QString &folder, int n)
     lines.push_back({QStringLiteral("photo files (600x600 JPEG)"),
                      QStringLiteral("%1 files, ").arg(kCodes * 2) + formatKb(double(photoBytes) / 1024), QString(),
                      QString(), QString()});
-    lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
-                     QString(), QString()});
-    lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
-                     formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
-                         QStringLiteral(")"),
-                     QStringLiteral("1.00x"), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(coldRuns),
-                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: rows x message length"),
-                     QStringLiteral("%1 x %2 B = ")
-                             .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
-                             .arg(qint64(raw.num(QStringLiteral("raw.message_length")))) +
-                         formatKb(rawKb),
-                     QString(), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: peak memory (VmHWM)"), formatKb(raw.num(QStringLiteral("raw.peak_kb"))),
-                     QString(), QString(), QString()});
+    addRawLines(lines, raw, rawMs, rawKb, coldRaw, repeats);
     addLevel(QStringLiteral("dataset"), QStringLiteral("ds."), ds, coldOpen, n, rawMs, coldRaw.median(), rawKb, lines,
              verdicts);
     // Where the fresh process's opening goes (medians of each part).

@@ -252,22 +252,7 @@ std::vector<Verdict> measure(const QString &folder, int n)
                      loadBefore + QStringLiteral(" / ") + loadAverage(), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("fill (execute block)"), formatMs(fillMs), QString(), QString(), QString()});
     lines.push_back({QStringLiteral("database file"), formatKb(double(fileKb)), QString(), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
-                     QString(), QString()});
-    lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
-                     formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
-                         QStringLiteral(")"),
-                     QStringLiteral("1.00x"), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(kColdRuns),
-                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: rows x message length"),
-                     QStringLiteral("%1 x %2 B = ")
-                             .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
-                             .arg(qint64(raw.num(QStringLiteral("raw.message_length")))) +
-                         formatKb(rawKb),
-                     QString(), QString(), QString()});
-    lines.push_back({QStringLiteral("raw: peak memory (VmHWM)"), formatKb(raw.num(QStringLiteral("raw.peak_kb"))),
-                     QString(), QString(), QString()});
+    addRawLines(lines, raw, rawMs, rawKb, coldRaw, repeats);
     lines.push_back({QStringLiteral("dataset: attach"), formatMs(ds.num(QStringLiteral("ds.attach_ms"))), QString(),
                      QString(), QString()});
 

@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include "data/fbclient.h"
+#include "data/fbhandles.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -139,41 +140,36 @@ Figures runChild(const QStringList &arguments, const QStringList &extraEnvironme
     return Figures(std::move(values));
 }
 
+void addRawLines(std::vector<Line> &lines, const Figures &raw, double rawMs, double rawKb, const Samples &coldRaw,
+                 int repeats)
+{
+    lines.push_back({QStringLiteral("raw: attach"), formatMs(raw.num(QStringLiteral("raw.attach_ms"))), QString(),
+                     QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch (median of %1)").arg(repeats),
+                     formatMs(rawMs) + QStringLiteral(" (min ") + formatMs(raw.num(QStringLiteral("raw.fetch.min"))) +
+                         QStringLiteral(")"),
+                     QStringLiteral("1.00x"), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: full fetch, fresh process (median of %1)").arg(coldRaw.count()),
+                     formatMs(coldRaw.median()), formatRatio(coldRaw.median(), rawMs), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: rows x message length"),
+                     QStringLiteral("%1 x %2 B = ")
+                             .arg(qint64(raw.num(QStringLiteral("raw.rows"))))
+                             .arg(qint64(raw.num(QStringLiteral("raw.message_length")))) +
+                         formatKb(rawKb),
+                     QString(), QString(), QString()});
+    lines.push_back({QStringLiteral("raw: peak memory (VmHWM)"), formatKb(raw.num(QStringLiteral("raw.peak_kb"))),
+                     QString(), QString(), QString()});
+}
+
 // --- the raw client-library fetch ----------------------------------------------------------
 
 namespace {
 
 using namespace Firebird;
 
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
-
-struct Status {
-    IStatus *raw = master()->getStatus();
-    ThrowStatusWrapper wrapper{raw};
-    ~Status() { raw->dispose(); }
-    ThrowStatusWrapper *operator&() { return &wrapper; }
-};
-
-struct Release {
-    template <typename T> void operator()(T *p) const
-    {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Ref = std::unique_ptr<T, Release>;
-
-struct Dispose {
-    template <typename T> void operator()(T *p) const
-    {
-        if (p)
-            p->dispose();
-    }
-};
+using fb::master;
+using fb::Ref;
+using fb::Status;
 
 std::runtime_error toError(const FbException &e)
 {
@@ -185,7 +181,7 @@ std::runtime_error toError(const FbException &e)
 QByteArray buildXpb(unsigned kind, const std::function<void(IXpbBuilder *, ThrowStatusWrapper *)> &fill)
 {
     Status st;
-    std::unique_ptr<IXpbBuilder, Dispose> b(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
+    fb::Owned<IXpbBuilder> b(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
     fill(b.get(), &st);
     return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
 }

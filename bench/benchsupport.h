@@ -91,6 +91,10 @@ struct Line {
 
 void printTable(const QString &title, const std::vector<Line> &lines);
 
+/// The raw fetch's lines of a table: attach, full fetch (warm and fresh process), result size, peak memory.
+void addRawLines(std::vector<Line> &lines, const Figures &raw, double rawMs, double rawKb, const Samples &coldRaw,
+                 int repeats);
+
 QString formatMs(double ms);
 QString formatKb(double kb);
 QString formatRatio(double value, double base);

@@ -1,4 +1,5 @@
 #include "fbclient.h"
+#include "fbhandles.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -15,43 +16,15 @@ namespace tal::db {
 
 namespace {
 
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
+using fb::master;
+using fb::Owned;
+using fb::Ref;
+using fb::Status;
 
 IUtil *util()
 {
     return master()->getUtilInterface();
 }
-
-/// A status object of our own, disposed with the scope.
-struct Status {
-    IStatus *raw = master()->getStatus();
-    ThrowStatusWrapper wrapper{raw};
-    ~Status() { raw->dispose(); }
-    ThrowStatusWrapper *operator&() { return &wrapper; }
-};
-
-// Reference-counted interfaces are released, disposable ones disposed; never by hand.
-struct Release {
-    template <typename T> void operator()(T *p) const
-    {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Ref = std::unique_ptr<T, Release>;
-
-struct Dispose {
-    template <typename T> void operator()(T *p) const
-    {
-        if (p)
-            p->dispose();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Dispose>;
 
 DbError toDbError(IStatus *status)
 {

@@ -1,0 +1,46 @@
+#pragma once
+// Owning handles for the Firebird client's interfaces: reference-counted ones are released,
+// disposable ones disposed, never by hand. Shared by the client layer and the benchmarks' raw fetch.
+
+#include <firebird/Interface.h>
+
+#include <memory>
+
+namespace tal::fb {
+
+inline Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+/// A status object of our own, disposed with the scope; `&status` is what the API calls take.
+struct Status {
+    Firebird::IStatus *raw = master()->getStatus();
+    Firebird::ThrowStatusWrapper wrapper{raw};
+    Status() = default;
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+    ~Status() { raw->dispose(); }
+    Firebird::ThrowStatusWrapper *operator&() { return &wrapper; }
+};
+
+struct Release {
+    template <typename T> void operator()(T *p) const
+    {
+        if (p)
+            p->release();
+    }
+};
+template <typename T> using Ref = std::unique_ptr<T, Release>;
+
+struct Dispose {
+    template <typename T> void operator()(T *p) const
+    {
+        if (p)
+            p->dispose();
+    }
+};
+template <typename T> using Owned = std::unique_ptr<T, Dispose>;
+
+} // namespace tal::fb
