@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
@@ -151,6 +152,7 @@ void TFprincipal::buildLoginPanel()
     setTabOrder(cxpassword, cxButton1);
     cxutilizador->installEventFilter(this);
     cxpassword->installEventFilter(this);
+    cxButton1->installEventFilter(this);
     connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
 
     // The credit lines, left of "Ok", with the clickable area Image2 over both.
@@ -277,12 +279,31 @@ void TFprincipal::IBODatabase1BeforeConnect(db::Connection &connection)
     const QString database = dxMem_ini.firstCaminhoBd();
     if (!database.isEmpty())
         connection.setDatabase(database);
+    if (isWindowsDrivePath(connection.database())) {
+        // A path such as C:\BD.GDB names a file on a Windows machine's own disk, which this
+        // computer cannot have: it is not found here (the client would try it as a server's name).
+        warn(this, QStringLiteral("Base de dados não foi encontrada!!"));
+        throw Abort{};
+    }
+}
+
+bool TFprincipal::isWindowsDrivePath(const QString &database)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(database);
+    return false;
+#else
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return drive.match(database).hasMatch();
+#endif
 }
 
 void TFprincipal::IBODatabase1Error(const db::DbError &error)
 {
-    if (error.code() != db::kIscIoError)
-        return; // reaches the standard error box of the action that needed the database
+    // Only a catalogue that is not there gets this warning; a full disk, a file in use or a missing
+    // permission reach the error box of the action with their own message (see describe()).
+    if (!error.isNotFound())
+        return;
     warn(this, QStringLiteral("Base de dados não foi encontrada!!"));
     throw Abort{};
 }
@@ -330,6 +351,10 @@ bool TFprincipal::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == cxpassword && isEnter(event)) { // cxpasswordKeyDown
         cxButton1Click();
+        return true;
+    }
+    if (watched == cxButton1 && isEnter(event)) { // Enter on the focused "Ok" logs in, as Space does
+        cxButton1->click();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace tal::ini {
 
@@ -28,8 +29,14 @@ QList<QByteArray> lines(const QByteArray &content)
     return result;
 }
 
+/// Text that is valid UTF-8 is read as such (a file written on Linux); anything else as
+/// Windows-1252 (a file written on Windows). Plain ASCII reads the same either way.
 QString decode(const QByteArray &bytes)
 {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
     return db::decodeCp1252(bytes.constData(), int(bytes.size()));
 }
 

@@ -1,5 +1,8 @@
 #include "boundeditors.h"
 
+#include "data/lookupcodes.h"
+#include "data/valuetext.h"
+
 #include <QKeyEvent>
 
 namespace tal {
@@ -31,19 +34,11 @@ BoundLineEdit::BoundLineEdit(Dataset &dataset, const QString &field, QWidget *pa
     : QLineEdit(parent), link_(this, dataset, field)
 {
     connect(&dataset, &Dataset::changed, this, &BoundLineEdit::refresh);
+    // Numbers are read as typed; text that does not read reaches the dataset as it is, and the
+    // save refuses it with a warning, so nothing typed silently becomes empty.
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         const db::Column *c = link_.dataset().column(link_.field());
-        if (c && (c->type == db::ColumnType::Integer || c->type == db::ColumnType::BigInt)) {
-            bool ok = false;
-            const qlonglong n = text.toLongLong(&ok);
-            link_.dataset().setValue(link_.field(), ok ? QVariant(n) : QVariant());
-        } else if (c && c->type == db::ColumnType::Double) {
-            bool ok = false;
-            const double n = locale().toDouble(text, &ok);
-            link_.dataset().setValue(link_.field(), ok ? QVariant(n) : QVariant());
-        } else {
-            link_.dataset().setValue(link_.field(), textOrNull(text));
-        }
+        link_.dataset().setValue(link_.field(), c ? typedValue(c->type, text) : textOrNull(text));
     });
     refresh();
 }
@@ -61,7 +56,12 @@ void BoundLineEdit::refresh()
     if (c && c->type == db::ColumnType::Text && c->length > 0)
         setMaxLength(c->length);
     const QVariant v = link_.dataset().value(link_.field());
-    const QString text = v.isNull() ? QString() : v.toString();
+    // What the collector is typing stays as typed while it means the same value.
+    if (c && v == typedValue(c->type, this->text()) && !v.isNull())
+        return;
+    const QString text = v.isNull()                          ? QString()
+                         : v.typeId() == QMetaType::Double ? moneyEditText(v.toDouble())
+                                                           : v.toString();
     if (text != this->text())
         setText(text);
 }
@@ -139,10 +139,7 @@ void BoundLookupBox::reloadList()
 
 void BoundLookupBox::refresh()
 {
-    const QVariant v = link_.dataset().value(link_.field());
-    bool ok = false;
-    const int code = v.toString().trimmed().toInt(&ok);
-    const int at = ok ? findData(code) : -1;
+    const int at = lookupRow(*this, link_.dataset().value(link_.field()));
     if (at != currentIndex()) {
         refreshing_ = true;
         setCurrentIndex(at); // -1 shows nothing: no code, or one the list does not hold
@@ -154,10 +151,7 @@ void BoundLookupBox::chosen(int index)
 {
     if (refreshing_ || !link_.editable())
         return;
-    const int id = itemData(index).toInt();
-    const db::Column *c = link_.dataset().column(link_.field());
-    const bool textColumn = c && c->type == db::ColumnType::Text;
-    link_.dataset().setValue(link_.field(), textColumn ? QVariant(QString::number(id)) : QVariant(id));
+    link_.dataset().setValue(link_.field(), lookupCode(itemData(index), link_.dataset().column(link_.field())));
 }
 
 void BoundLookupBox::showPopup()

@@ -1,8 +1,19 @@
 #include "dataset.h"
 
+#include "data/valuetext.h"
+
+#include <QDate>
+
+#include <limits>
+
 namespace tal {
 
 namespace {
+
+bool fitsInt32(qint64 n)
+{
+    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+}
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -12,6 +23,64 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 } // namespace
+
+QString typedValueProblem(db::ColumnType type, const QString &typed, const QString &caption)
+{
+    if (typed.trimmed().isEmpty())
+        return {};
+    switch (type) {
+    case db::ColumnType::Integer:
+    case db::ColumnType::BigInt:
+        if (const auto n = parseWholeNumber(typed); n && (type == db::ColumnType::BigInt || fitsInt32(*n)))
+            return {};
+        return QStringLiteral("\"%1\" não é um número inteiro: corrija o campo \"%2\"!!").arg(typed, caption);
+    case db::ColumnType::Double:
+        if (parseAmount(typed))
+            return {};
+        return QStringLiteral("\"%1\" não é um número: corrija o campo \"%2\" (por exemplo 1234,50)!!")
+            .arg(typed, caption);
+    case db::ColumnType::Date:
+    case db::ColumnType::Timestamp: {
+        if (parseDate(typed))
+            return {};
+        QString format = dateFormat();
+        format.replace(QLatin1Char('M'), QLatin1Char('m')).replace(QLatin1Char('y'), QLatin1Char('a'));
+        return QStringLiteral("\"%1\" não é uma data válida: corrija o campo \"%2\" (%3)!!")
+            .arg(typed, caption, format);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant typedValue(db::ColumnType type, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    switch (type) {
+    case db::ColumnType::Integer:
+    case db::ColumnType::BigInt:
+        if (text.trimmed().isEmpty())
+            return {};
+        if (const auto n = parseWholeNumber(text); n && (type == db::ColumnType::BigInt || fitsInt32(*n)))
+            return type == db::ColumnType::Integer ? QVariant(int(*n)) : QVariant(*n);
+        return text;
+    case db::ColumnType::Double:
+        if (text.trimmed().isEmpty())
+            return {};
+        if (const auto d = parseAmount(text))
+            return *d;
+        return text;
+    case db::ColumnType::Date:
+        if (text.trimmed().isEmpty())
+            return {};
+        if (const auto d = parseDate(text))
+            return *d;
+        return text;
+    default:
+        return text;
+    }
+}
 
 Dataset::Dataset(db::Connection &connection, QString table, QString key, QObject *parent)
     : QObject(parent), connection_(connection), table_(std::move(table)), key_(std::move(key))
@@ -177,6 +246,50 @@ void Dataset::setValue(const QString &field, const QVariant &value)
     if (!tableMode_ && index_ >= 0)
         rows_[size_t(index_)] = buffer_;
     emit changed();
+}
+
+QString Dataset::caption(const QString &field) const
+{
+    const QString c = captions_.value(field.toUpper());
+    return c.isEmpty() ? field : c;
+}
+
+void Dataset::checkTypedValues() const
+{
+    for (size_t i = 0; i < columns_->size(); ++i) {
+        const db::Column &c = (*columns_)[i];
+        const QVariant &v = buffer_[int(i)];
+        // Editors hand over what they could not read as the text typed, so that it is not lost.
+        if (v.isNull() || v.typeId() != QMetaType::QString)
+            continue;
+        const QString problem = typedValueProblem(c.type, v.toString(), caption(c.name));
+        if (!problem.isEmpty())
+            throw Warning(problem, c.name);
+    }
+}
+
+void Dataset::checkStorable() const
+{
+    for (size_t i = 0; i < columns_->size(); ++i) {
+        const db::Column &c = (*columns_)[i];
+        const QVariant &v = buffer_[int(i)];
+        if (v.isNull() || (c.type != db::ColumnType::Text && c.type != db::ColumnType::TextBlob))
+            continue;
+        const QString text = v.toString();
+        const QString foreign = db::unrepresentableCp1252(text);
+        if (!foreign.isEmpty())
+            throw Warning(QStringLiteral("O campo \"%1\" tem caracteres que o catálogo não consegue guardar: %2\n"
+                                         "Retire-os ou substitua-os antes de gravar!!")
+                              .arg(caption(c.name), foreign),
+                          c.name);
+        const qsizetype limit = c.type == db::ColumnType::Text ? c.length : db::kMaxTextBlobLength;
+        if (limit > 0 && text.size() > limit)
+            throw Warning(QStringLiteral("O campo \"%1\" tem %2 caracteres; o catálogo guarda no máximo %3!!")
+                              .arg(caption(c.name))
+                              .arg(text.size())
+                              .arg(limit),
+                          c.name);
+    }
 }
 
 void Dataset::setState(State s)
@@ -381,26 +494,43 @@ int Dataset::insertRow()
 void Dataset::updateRow()
 {
     QStringList sets;
+    QStringList unchangedSince;
     QVariantList params;
+    QVariantList oldValues;
     for (size_t i = 0; i < columns_->size(); ++i) {
         // Only what changed is written: columns no screen shows stay exactly as stored.
         if (sameValue(buffer_[int(i)], current_->value(int(i))))
             continue;
-        sets << (*columns_)[i].name + QStringLiteral(" = ?");
+        const QString &name = (*columns_)[i].name;
+        sets << name + QStringLiteral(" = ?");
         params << buffer_[int(i)];
+        // Written only where no one else changed the same column since the row was read.
+        unchangedSince << name + QStringLiteral(" is not distinct from ?");
+        oldValues << current_->value(int(i));
     }
     if (sets.isEmpty())
         return;
-    params << current_->value(fieldIndex(key_));
+    const QVariant key = current_->value(fieldIndex(key_));
+    params << key << oldValues;
     const db::ExecResult r =
         connection_.execute(QStringLiteral("update ") + table_ + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
-                                QStringLiteral(" where ") + key_ + QStringLiteral(" = ?"),
+                                QStringLiteral(" where ") + key_ + QStringLiteral(" = ? and ") +
+                                unchangedSince.join(QStringLiteral(" and ")),
                             params);
+    if (r.affected > 0)
+        return;
     // Another user deleted the row meanwhile: say so rather than report a save that wrote nothing.
-    if (r.affected == 0)
+    if (connection_.scalar(QStringLiteral("select 1 from ") + table_ + QStringLiteral(" where ") + key_ +
+                               QStringLiteral(" = ?"),
+                           {key})
+            .isNull())
         throw std::runtime_error(
             QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador")
                 .toStdString());
+    throw StaleRow([this] {
+        cancel();
+        refresh();
+    });
 }
 
 void Dataset::post()
@@ -410,8 +540,10 @@ void Dataset::post()
     const int k = fieldIndex(key_);
     if (state_ == State::Insert && k >= 0)
         buffer_[k] = 0; // the database gives the new row its key
+    checkTypedValues();
     for (auto &rule : beforePost_)
         rule(*this);
+    checkStorable();
     if (state_ == State::Insert) {
         lastSavedKey_ = insertRow();
     } else {

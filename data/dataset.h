@@ -7,6 +7,7 @@
 #include "data/errors.h"
 #include "data/fbclient.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -16,6 +17,15 @@ namespace tal {
 
 /// A before-post rule refuses the row: it has told the user; the row keeps its state and values.
 struct Refusal : Abort {};
+
+/// What is wrong with `typed` as a value of a number or date column, as the warning says it (empty
+/// when it reads). Editors hand over text they could not read as the text itself, and the save
+/// refuses it with this message.
+QString typedValueProblem(db::ColumnType type, const QString &typed, const QString &caption);
+
+/// The value `text` typed into a column of `type` stands for: null when empty, the number or
+/// date it reads as, else the text itself (the save then refuses it).
+QVariant typedValue(db::ColumnType type, const QString &text);
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -64,6 +74,9 @@ public:
     void setValue(const QString &field, const QVariant &value);
     /// Whether any value was changed since the edit or insert began.
     bool isModified() const { return modified_; }
+    /// The caption a collector knows a field by, for messages (the column's name when none is set).
+    void setCaption(const QString &field, const QString &caption) { captions_.insert(field.toUpper(), caption); }
+    QString caption(const QString &field) const;
 
     // Rows of a dataset read whole, for grids (table mode holds only its current row).
     bool isReadWhole() const { return !tableMode_; }
@@ -119,6 +132,11 @@ private:
     void setState(State s);
     int insertRow();
     void updateRow();
+    /// Refuses (Warning) a value typed into a number or date column that is not one.
+    void checkTypedValues() const;
+    /// Refuses (Warning) text the catalogue cannot hold: characters outside Windows-1252, or more
+    /// characters than the column takes.
+    void checkStorable() const;
 
     db::Connection &connection_;
     QString table_;
@@ -138,6 +156,7 @@ private:
     int beforeInsertIndex_ = -1;
     int lastSavedKey_ = 0;
 
+    QHash<QString, QString> captions_;
     AfterPost afterPostMode_ = AfterPost::Relocate;
     std::vector<std::function<void(Dataset &)>> beforePost_;
     std::vector<std::function<void(Dataset &)>> afterPost_;

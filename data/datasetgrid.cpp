@@ -1,23 +1,22 @@
 #include "datasetgrid.h"
 
+#include "data/messages.h"
 #include "data/recordbar.h"
+#include "data/valuetext.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 
 namespace tal {
 
-QString formatMoney(double value)
-{
-    return QLocale::system().toString(value, 'f', 2);
-}
-
 DatasetModel::DatasetModel(Dataset &dataset, std::vector<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), dataset_(&dataset), columns_(std::move(columns))
 {
+    for (const GridColumn &c : columns_)
+        dataset.setCaption(c.field, c.caption);
     connect(&dataset, &Dataset::rowsReset, this, [this] {
         beginResetModel();
         endResetModel();
@@ -58,21 +57,15 @@ QVariant DatasetModel::displayValue(const GridColumn &c, const QVariant &v) cons
 {
     if (v.isNull())
         return QString();
-    if (c.lookup) {
-        const int id = c.lookup->fieldIndex(QStringLiteral("ID"));
-        const int text = c.lookup->fieldIndex(QStringLiteral("DESCRICAO"));
-        bool ok = false;
-        const int code = v.toString().trimmed().toInt(&ok);
-        for (int r = 0; ok && id >= 0 && r < c.lookup->rowCount(); ++r)
-            if (c.lookup->rowAt(r).value(id).toInt() == code)
-                return c.lookup->rowAt(r).value(text);
-        return QString(); // a code the list does not hold shows nothing
-    }
+    if (c.lookup)
+        return lookupText(*c.lookup, v); // a code the list does not hold shows nothing
+    if (v.typeId() == QMetaType::QString)
+        return v.toString(); // text typed into a number or date cell that did not read: shown as typed
     switch (c.kind) {
     case GridColumn::Kind::Money:
         return formatMoney(v.toDouble());
     case GridColumn::Kind::Date:
-        return QLocale::system().toString(v.toDate(), QLocale::ShortFormat);
+        return formatDate(v.toDate());
     default:
         return v.toString();
     }
@@ -145,6 +138,54 @@ bool DatasetModel::sameText(const QVariant &a, const QVariant &b)
 
 // --- delegate ---------------------------------------------------------------------------------
 
+namespace {
+
+const char *const kInitialText = "talInitialText";
+
+bool isCommitKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+} // namespace
+
+db::ColumnType DatasetDelegate::valueType(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    const GridColumn &c = model->gridColumn(index.column());
+    if (const db::Column *col = model->dataset().column(c.field))
+        return col->type;
+    switch (c.kind) {
+    case GridColumn::Kind::Integer:
+        return db::ColumnType::Integer;
+    case GridColumn::Kind::Money:
+        return db::ColumnType::Double;
+    case GridColumn::Kind::Date:
+        return db::ColumnType::Date;
+    default:
+        return db::ColumnType::Text;
+    }
+}
+
+QString DatasetDelegate::editText(const QVariant &value, const GridColumn &column)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QString)
+        return value.toString(); // as typed, also when it did not read
+    switch (column.kind) {
+    case GridColumn::Kind::Money:
+        return moneyEditText(value.toDouble());
+    case GridColumn::Kind::Date:
+        return formatDate(value.toDate());
+    default:
+        return value.toString();
+    }
+}
+
 QWidget *DatasetDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
@@ -161,16 +202,20 @@ QWidget *DatasetDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
             box->addItem(c.lookup->rowAt(r).value(text).toString(), c.lookup->rowAt(r).value(id));
         return box;
     }
-    if (c.kind == GridColumn::Kind::Date) {
-        auto *date = new QDateEdit(parent);
-        date->setCalendarPopup(true);
-        date->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
-        return date;
-    }
+    // Every other cell is typed as text and read when it is committed: an amount, a date or a
+    // quantity the collector did not touch is never rewritten.
     auto *line = new QLineEdit(parent);
+    line->setFrame(false);
     const db::Column *col = model->dataset().column(c.field);
     if (col && col->type == db::ColumnType::Text && col->length > 0)
         line->setMaxLength(col->length);
+    if (c.kind == GridColumn::Kind::Money || c.kind == GridColumn::Kind::Integer)
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (c.kind == GridColumn::Kind::Date) {
+        QString hint = dateFormat();
+        hint.replace(QLatin1Char('M'), QLatin1Char('m')).replace(QLatin1Char('y'), QLatin1Char('a'));
+        line->setPlaceholderText(hint);
+    }
     Q_UNUSED(option);
     return line;
 }
@@ -179,45 +224,56 @@ void DatasetDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 {
     const QVariant v = index.data(Qt::EditRole);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
-        bool ok = false;
-        const int code = v.toString().trimmed().toInt(&ok);
-        box->setCurrentIndex(ok ? box->findData(code) : -1);
-    } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
-        date->setDate(v.isNull() ? QDate::currentDate() : v.toDate());
+        box->setCurrentIndex(lookupRow(*box, v));
+        box->setProperty(kInitialText, box->currentIndex());
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         const auto *model = qobject_cast<const DatasetModel *>(index.model());
-        const bool money = model->gridColumn(index.column()).kind == GridColumn::Kind::Money;
-        line->setText(v.isNull() ? QString() : money ? QLocale::system().toString(v.toDouble()) : v.toString());
+        const QString text = editText(v, model->gridColumn(index.column()));
+        line->setText(text);
+        line->setProperty(kInitialText, text);
     }
 }
 
 void DatasetDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     const auto *m = qobject_cast<const DatasetModel *>(model);
-    const GridColumn &c = m->gridColumn(index.column());
-    const db::Column *col = m->dataset().column(c.field);
-    QVariant value;
+    const db::Column *col = m->dataset().column(m->gridColumn(index.column()).field);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
-        if (box->currentIndex() >= 0) {
-            const int id = box->currentData().toInt();
-            value = col && col->type == db::ColumnType::Text ? QVariant(QString::number(id)) : QVariant(id);
-        }
-    } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
-        value = date->date();
+        if (box->currentIndex() == box->property(kInitialText).toInt())
+            return; // passing through changes nothing
+        model->setData(index, box->currentIndex() < 0 ? QVariant() : lookupCode(box->currentData(), col),
+                       Qt::EditRole);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        const QString text = line->text().trimmed();
-        bool ok = !text.isEmpty();
-        if (c.kind == GridColumn::Kind::Money) {
-            const double d = QLocale::system().toDouble(text, &ok);
-            value = ok ? QVariant(d) : QVariant();
-        } else if (c.kind == GridColumn::Kind::Integer) {
-            const int n = text.toInt(&ok);
-            value = ok ? QVariant(n) : QVariant();
-        } else {
-            value = line->text().isEmpty() ? QVariant() : QVariant(line->text());
-        }
+        if (line->text() == line->property(kInitialText).toString())
+            return;
+        model->setData(index, typedValue(valueType(index), line->text()), Qt::EditRole);
     }
-    model->setData(index, value, Qt::EditRole);
+}
+
+bool DatasetDelegate::acceptEditor(QWidget *editor) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    if (!line || !view || line->text() == line->property(kInitialText).toString())
+        return true;
+    const QModelIndex at = view->currentIndex();
+    const auto *model = qobject_cast<const DatasetModel *>(at.model());
+    if (!model)
+        return true;
+    const QString problem = typedValueProblem(valueType(at), line->text(), model->gridColumn(at.column()).caption);
+    if (problem.isEmpty())
+        return true;
+    warn(editor->window(), problem);
+    line->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool DatasetDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A number or date that does not read is refused where it was typed, the text kept.
+    if (isCommitKey(event) && !acceptEditor(qobject_cast<QWidget *>(object)))
+        return true;
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 // --- binding ----------------------------------------------------------------------------------

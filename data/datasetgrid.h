@@ -4,6 +4,8 @@
 // state (or, on a grid that starts editing when typed into, after the right to edit is checked).
 
 #include "data/dataset.h"
+#include "data/lookupcodes.h"
+#include "data/valuetext.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -23,8 +25,6 @@ struct GridColumn {
     bool readOnly = false;
 };
 
-/// Money as ",0.00;-,0.00": grouped thousands and two decimals with the system's separators.
-QString formatMoney(double value);
 
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -57,7 +57,9 @@ private:
     bool autoEdit_ = false;
 };
 
-/// Editors for the cells: a drop-down for lookup columns, a date editor, plain text otherwise.
+/// Editors for the cells: a drop-down for lookup columns, a line editor otherwise, whose text is
+/// read (amounts, dates, whole numbers) when it is committed. A cell left as it was opened writes
+/// nothing; a number or date that does not read is refused with a warning, the text kept.
 class DatasetDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -65,6 +67,18 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+    /// The text a cell's editor opens with: amounts in full with two decimals, dates with the year
+    /// in four digits.
+    static QString editText(const QVariant &value, const GridColumn &column);
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+    /// False (after the warning) when the editor holds a number or date that does not read.
+    bool acceptEditor(QWidget *editor) const;
+
+private:
+    static db::ColumnType valueType(const QModelIndex &index);
 };
 
 /// Puts the model in the view, keeps the view's current row and the dataset's current row together

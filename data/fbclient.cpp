@@ -29,12 +29,19 @@ IUtil *util()
 DbError toDbError(IStatus *status)
 {
     QList<int> codes;
+    int osError = 0;
     const ISC_STATUS *v = status->getErrors();
     for (const ISC_STATUS *p = v; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         switch (kind) {
         case isc_arg_gds:
             codes.append(int(*p++));
+            break;
+        case isc_arg_unix:
+        case isc_arg_win32:
+            if (osError == 0)
+                osError = int(*p);
+            ++p;
             break;
         case isc_arg_cstring:
             p += 2;
@@ -52,7 +59,7 @@ DbError toDbError(IStatus *status)
     QString text = QString::fromLocal8Bit(buffer, int(std::strlen(buffer) < n ? std::strlen(buffer) : n));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes);
+    return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
 }
 
 bool isLostConnection(const DbError &e)
@@ -61,11 +68,24 @@ bool isLostConnection(const DbError &e)
     return e.hasCode(335544721) || e.hasCode(335544528) || e.hasCode(335544856) || e.hasCode(335544741);
 }
 
+// Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
+// itself converts them, so that they survive a round trip.
 const char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+/// The Windows-1252 byte of `u`, or -1 when it has none.
+int cp1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == u)
+            return 0x80 + k;
+    return -1;
+}
 
 bool isUnicodeCharset(unsigned cs)
 {
@@ -253,6 +273,9 @@ struct OutputLayout {
     }
 };
 
+/// The longest text a VARCHAR parameter can carry (the engine's own limit).
+constexpr qsizetype kMaxVaryingBytes = 32765;
+
 /// The input message for one execution: metadata shaped by the values, and its buffer.
 struct InputMessage {
     Ref<IMessageMetadata> meta;
@@ -280,6 +303,10 @@ struct InputMessage {
                 const unsigned cs =
                     (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? declared->getCharSet(&st, i) : 0;
                 texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), cs);
+                // A VARCHAR message carries its length in 16 bits: never let a longer text wrap round.
+                if (texts[i].size() > kMaxVaryingBytes)
+                    throw DbError(0, QString(),
+                                  QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(texts[i].size()));
                 builder->setType(&st, i, SQL_VARYING);
                 builder->setCharSet(&st, i, cs);
                 // Declared no shorter than the value, so the server itself reports a value too long.
@@ -372,6 +399,8 @@ struct PreparedStatement {
     std::shared_ptr<OutputLayout> layout; // null for statements without output
 };
 
+constexpr int kLockWaitSeconds = 3;
+
 QByteArray tpb(bool readOnly)
 {
     Status st;
@@ -382,8 +411,10 @@ QByteArray tpb(bool readOnly)
     if (readOnly) {
         b->insertTag(&st, isc_tpb_nowait);
     } else {
+        // A row another user holds is waited for briefly, then the save is refused with a message
+        // and the row stays in edit: the window never hangs on someone else's open edit.
         b->insertTag(&st, isc_tpb_wait);
-        b->insertInt(&st, isc_tpb_lock_timeout, 30);
+        b->insertInt(&st, isc_tpb_lock_timeout, kLockWaitSeconds);
     }
     return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
 }
@@ -404,10 +435,17 @@ QByteArray dpb(const Credentials &c, bool create)
 
 } // namespace
 
-DbError::DbError(int code, QString sqlState, QString text, QList<int> codes)
+DbError::DbError(int code, QString sqlState, QString text, QList<int> codes, int osError)
     : std::runtime_error(text.toStdString()), codes_(codes.isEmpty() ? QList<int>{code} : std::move(codes)),
-      code_(code), sqlState_(std::move(sqlState)), text_(std::move(text))
+      osError_(osError), code_(code), sqlState_(std::move(sqlState)), text_(std::move(text))
 {
+}
+
+bool DbError::isNotFound() const
+{
+    // The engine says "No such file or directory" (ENOENT) on Unix, ERROR_FILE_NOT_FOUND or
+    // ERROR_PATH_NOT_FOUND on Windows: both 2 or 3.
+    return code_ == isc_io_error && (osError_ == 2 || osError_ == 3);
 }
 
 int ResultSet::indexOf(const QString &name) const
@@ -433,20 +471,30 @@ QByteArray encodeCp1252(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        char c = '?';
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            c = char(u);
-        } else {
-            for (int k = 0; k < 32; ++k)
-                if (kCp1252High[k] == u && u != 0xFFFD) {
-                    c = char(0x80 + k);
-                    break;
-                }
-        }
-        out[i] = c;
+        const int b = cp1252Byte(text[i].unicode());
+        if (b < 0)
+            throw DbError(0, QString(),
+                          QStringLiteral("O texto tem caracteres que o catálogo não consegue guardar: %1")
+                              .arg(unrepresentableCp1252(text)));
+        out[i] = char(b);
     }
     return out;
+}
+
+QString unrepresentableCp1252(const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (cp1252Byte(text[i].unicode()) >= 0)
+            continue;
+        // A character beyond the first plane comes as a surrogate pair: keep the two together.
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (!found.contains(one))
+            found += (found.isEmpty() ? QString() : QStringLiteral(" ")) + one;
+        i += n - 1;
+    }
+    return found;
 }
 
 Credentials Credentials::fromEnvironment()

@@ -21,7 +21,7 @@ class IStatement;
 
 namespace tal::db {
 
-/// isc_io_error: the server could not open the database file.
+/// isc_io_error: the server could not open, read or write the database file.
 constexpr int kIscIoError = 335544344;
 /// isc_unique_key_violation, isc_no_dup: a unique index or key refused the row.
 constexpr int kIscUniqueKeyViolation = 335544665;
@@ -30,15 +30,20 @@ constexpr int kIscNoDup = 335544349;
 /// Any error the client library reports: the first engine code, the SQLSTATE and the full text.
 class DbError : public std::runtime_error {
 public:
-    DbError(int code, QString sqlState, QString text, QList<int> codes = {});
+    DbError(int code, QString sqlState, QString text, QList<int> codes = {}, int osError = 0);
     int code() const { return code_; }
     const QString &sqlState() const { return sqlState_; }
     const QString &text() const { return text_; }
     /// True when any code of the status vector is `code` (not only the first).
     bool hasCode(int code) const { return codes_.contains(code); }
+    /// The operating system's error number that the engine passed on (errno), or 0.
+    int osError() const { return osError_; }
+    /// The catalogue file does not exist (an open that failed with "not found").
+    bool isNotFound() const;
 
 private:
     QList<int> codes_;
+    int osError_ = 0;
     int code_;
     QString sqlState_;
     QString text_;
@@ -72,9 +77,16 @@ struct ExecResult {
     Row returning;
 };
 
-/// Windows-1252 <-> Unicode for text the server stores without a character set.
+/// Windows-1252 <-> Unicode for text the server stores without a character set. Every byte has a
+/// character (the five that Windows-1252 leaves undefined map to the C1 controls), so text read
+/// is written back unchanged.
 QString decodeCp1252(const char *data, int size);
+/// Throws DbError for a character Windows-1252 cannot hold: nothing is ever stored as '?'.
 QByteArray encodeCp1252(const QString &text);
+/// The distinct characters of `text` that Windows-1252 cannot hold (empty when all can).
+QString unrepresentableCp1252(const QString &text);
+/// The longest text the program writes into a text blob (notes), in characters.
+constexpr qsizetype kMaxTextBlobLength = 1024 * 1024;
 
 /// Connection-string settings, kept apart from the code: the password never appears in logs or boxes.
 struct Credentials {

@@ -81,9 +81,20 @@ bool RecordForm::mayClose()
     return true;
 }
 
+void RecordForm::keyPressEvent(QKeyEvent *event)
+{
+    // A record form closes by its close button only: Escape, which a dialog takes for "close",
+    // does nothing here (an open cell editor still takes it to drop what was typed in the cell).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void RecordForm::reject()
 {
-    // Escape and the close button (through QDialog::closeEvent) come here: ask before rows are lost.
+    // The close button (through QDialog::closeEvent) comes here: ask before rows are lost.
     if (mayClose())
         QDialog::reject();
 }

@@ -27,6 +27,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void reject() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     /// The form's key handler (`FormKeyDown`): sees every key before the focused control.
     virtual bool FormKeyDown(QKeyEvent *event);

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,50 +23,16 @@ bool isEnter(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-bool isWholeNumber(const QModelIndex &index)
-{
-    const auto *model = qobject_cast<const DatasetModel *>(index.model());
-    const GridColumn &c = model->gridColumn(index.column());
-    return !c.lookup && c.kind == GridColumn::Kind::Integer;
-}
-
 } // namespace
 
 // --- HistoryDelegate ------------------------------------------------------------------------
-
-QWidget *HistoryDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index) const
-{
-    if (!isWholeNumber(index))
-        return DatasetDelegate::createEditor(parent, option, index);
-    auto *spin = new QSpinBox(parent);
-    spin->setRange(-999999999, 999999999);
-    spin->setAlignment(Qt::AlignRight);
-    return spin;
-}
-
-void HistoryDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    if (auto *spin = qobject_cast<QSpinBox *>(editor))
-        spin->setValue(index.data(Qt::EditRole).toInt());
-    else
-        DatasetDelegate::setEditorData(editor, index);
-}
-
-void HistoryDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
-        spin->interpretText();
-        model->setData(index, spin->value(), Qt::EditRole);
-    } else {
-        DatasetDelegate::setModelData(editor, model, index);
-    }
-}
 
 bool HistoryDelegate::eventFilter(QObject *editor, QEvent *event)
 {
     if (isEnter(event)) {
         auto *w = qobject_cast<QWidget *>(editor);
+        if (!acceptEditor(w))
+            return true; // stays in the cell with what was typed
         emit commitData(w);
         // The next cell, and from a row's last cell the next row's first; the last cell of the
         // last row leads nowhere (the view itself would wrap round to the first row).

@@ -1,7 +1,7 @@
 #pragma once
 // The acquisition history grid of the item forms: a table over the item's history rows whose
 // columns share the grid's width in fixed proportions, with a footer that totals the collection
-// value, Enter moving from cell to cell, and a quantity spin editor.
+// value, and Enter moving from cell to cell.
 
 #include "data/datasetgrid.h"
 
@@ -11,15 +11,12 @@ class QLabel;
 
 namespace tal {
 
-/// Cell editors of the history: the shared ones, a spin box for whole numbers, and Enter that
-/// commits a cell and moves on to the next.
+/// Cell editors of the history: the shared ones, and Enter that commits a cell and moves on to the
+/// next.
 class HistoryDelegate : public DatasetDelegate {
     Q_OBJECT
 public:
     using DatasetDelegate::DatasetDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 protected:
     bool eventFilter(QObject *editor, QEvent *event) override;

@@ -359,7 +359,16 @@ void ItemForm::historyBeforePost(Dataset &history)
         warn(this, kind_.historyWithoutItem);
         throw Refusal{};
     }
-    history.setValue(kind_.historyLink, main_->value(kId).toInt());
+    // Another collector may have deleted the item meanwhile: its history would be left without it.
+    // (New catalogues refuse such a row themselves; older ones rely on this.)
+    const QVariant item = main_->value(kId);
+    if (connection_.scalar(QStringLiteral("select 1 from ") + kind_.table + QStringLiteral(" where id = ?"), {item})
+            .isNull()) {
+        warn(this, QStringLiteral("Esta ficha já não existe: foi eliminada por outro utilizador. Os dados do quadro "
+                                  "não foram guardados!!"));
+        throw Refusal{};
+    }
+    history.setValue(kind_.historyLink, item.toInt());
 }
 
 void ItemForm::saveItemBeforeHistory(Dataset &history)
@@ -510,6 +519,7 @@ QWidget *ItemForm::buildRow(const std::vector<ItemField> &row, int labelWidth, Q
     // The first group (a labelled editor and the unlabelled ones after it) lines up under the
     // rows above; the later groups close up to the right.
     bool firstGroup = true;
+    QString caption; // an unlabelled editor goes by the label before it in messages
     for (size_t i = 0; i < row.size(); ++i) {
         const ItemField &f = row[i];
         if (i > 0 && !f.label.isEmpty()) {
@@ -528,6 +538,9 @@ QWidget *ItemForm::buildRow(const std::vector<ItemField> &row, int labelWidth, Q
         } else {
             layout->addSpacing(2);
         }
+        if (!f.label.isEmpty())
+            caption = f.label;
+        main_->setCaption(f.field, caption);
         QWidget *editor = nullptr;
         if (!f.lookup.isEmpty()) {
             editor = new BoundLookupBox(*main_, f.field, *lookupQuery(f.lookup), line);
@@ -619,6 +632,7 @@ void ItemForm::buildScreen()
     else
         lowerRows->addWidget(notesLabel);
     auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
+    main_->setCaption(QStringLiteral("OBS"), notesLabel->text());
     memo->setObjectName(QStringLiteral("cxMemo1"));
     memo->setFixedSize(kind_.memoWidth, 70);
     focusOrder << memo;

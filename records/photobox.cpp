@@ -1,5 +1,6 @@
 #include "photobox.h"
 
+#include "data/errors.h"
 #include "data/messages.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -28,15 +30,36 @@ QString photoFileName(int number, const QString &sideCode, const QString &chosen
 
 QString copyIntoPhotoStore(const QString &source, const QString &fileName)
 {
-    QDir().mkpath(photoStoreFolder());
-    const QString target = photoStoreFolder() + QLatin1Char('/') + fileName;
-    // Choosing the very file already in the store must not remove it before copying it.
+    const QString folder = photoStoreFolder();
+    const QString target = folder + QLatin1Char('/') + fileName;
+    const auto refuse = [&](const QString &why) {
+        throw Warning(QStringLiteral("Não foi possível copiar a imagem para a pasta das fotografias (%1): %2\n"
+                                     "A fotografia anterior mantém-se.")
+                          .arg(QDir::toNativeSeparators(folder), why));
+    };
+    // Choosing the very file already in the store leaves it as it is.
     const QFileInfo from(source);
     const QFileInfo to(target);
-    if (!to.exists() || from.canonicalFilePath() != to.canonicalFilePath()) {
-        QFile::remove(target);
-        QFile::copy(source, target);
-    }
+    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return target;
+    if (!QDir().mkpath(folder))
+        refuse(QStringLiteral("a pasta não pode ser criada"));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        refuse(in.errorString());
+    // Written beside the old file under a temporary name and put in its place only when whole: a
+    // copy that fails (a full disk, a folder that cannot be written) leaves the old photo intact.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        refuse(out.errorString());
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            refuse(out.errorString());
+    if (in.error() != QFileDevice::NoError)
+        refuse(in.errorString());
+    if (!out.commit())
+        refuse(out.errorString());
     return target;
 }
 

@@ -16,8 +16,8 @@ QString photoStoreFolder();
 /// The name a chosen file gets in the photo store: the item's number, the side code ("MF", "MV",
 /// "NF", "NV") and the chosen file's own extension, dot and letter case kept (none when it has none).
 QString photoFileName(int number, const QString &sideCode, const QString &chosenFile);
-/// Copies `source` into the photo store as `fileName`, replacing a file of that name; the full path
-/// of the copy, which is returned whether or not the copy succeeded.
+/// Copies `source` into the photo store as `fileName`, replacing a file of that name only once the
+/// copy is whole; gives the copy's full path. Throws Warning, the old file untouched, on failure.
 QString copyIntoPhotoStore(const QString &source, const QString &fileName);
 /// The picture dialog's file types: every picture format this platform can show, together and one by one.
 QString pictureDialogFilter();

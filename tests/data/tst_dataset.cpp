@@ -232,15 +232,24 @@ void TestDataset::cancelRestoresValues()
 
 void TestDataset::databaseErrorKeepsTheRow()
 {
+    cat_->connection().executeImmediate(
+        QStringLiteral("alter table contactos add constraint contacto2_recusado check (contacto2 <> 'recusado')"));
     ds_->openTable();
     ds_->append();
     ds_->setValue(QStringLiteral("NOME"), QStringLiteral("Ana"));
     ds_->setValue(QStringLiteral("CONTACTO1"), QString(60, QLatin1Char('9'))); // the column holds 50
+    // Too long for its column: refused before anything is written.
+    QVERIFY_THROWS_EXCEPTION(Warning, ds_->post());
+    QCOMPARE(ds_->state(), State::Insert);
+    QCOMPARE(ds_->value(QStringLiteral("CONTACTO1")).toString().size(), 60);
+    ds_->setValue(QStringLiteral("CONTACTO1"), QStringLiteral("912345678"));
+    ds_->setValue(QStringLiteral("CONTACTO2"), QStringLiteral("recusado"));
+    // The database refuses it: the row keeps its state and values.
     QVERIFY_THROWS_EXCEPTION(db::DbError, ds_->post());
     QCOMPARE(ds_->state(), State::Insert);
     QCOMPARE(ds_->value(QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
-    QCOMPARE(ds_->value(QStringLiteral("CONTACTO1")).toString().size(), 60);
-    ds_->setValue(QStringLiteral("CONTACTO1"), QStringLiteral("912345678"));
+    QCOMPARE(ds_->value(QStringLiteral("CONTACTO2")).toString(), QStringLiteral("recusado"));
+    ds_->setValue(QStringLiteral("CONTACTO2"), QVariant());
     ds_->post();
     QCOMPARE(ds_->value(QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
 }

@@ -69,13 +69,15 @@ void TestFbClient::everyParameterType()
     test::TestCatalogue cat;
     auto &c = cat.connection();
     const QString memo = QString(5000, QLatin1Char('x')) + QStringLiteral("ção");
+    const int coin =
+        c.execute(QStringLiteral("insert into moeda (id) values (0) returning id")).returning.value(0).toInt();
     const int id = c.execute(QStringLiteral("insert into historico_moeda (id, cod_moeda, data_aquisicao, valor_compra, "
                                             "localizacao_moeda, qtd) values (0, ?, ?, ?, ?, ?) returning id"),
-                             {7, QDate(2024, 2, 29), 12.5, QStringLiteral("12"), QVariant()})
+                             {coin, QDate(2024, 2, 29), 12.5, QStringLiteral("12"), QVariant()})
                        .returning.value(0)
                        .toInt();
     const auto r = c.query(QStringLiteral("select * from historico_moeda where id = ?"), {id});
-    QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("COD_MOEDA"))].toInt(), 7);
+    QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("COD_MOEDA"))].toInt(), coin);
     QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("DATA_AQUISICAO"))].toDate(), QDate(2024, 2, 29));
     QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("VALOR_COMPRA"))].toDouble(), 12.5);
     QVERIFY(r.rows[0][r.indexOf(QStringLiteral("QTD"))].isNull());
