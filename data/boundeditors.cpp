@@ -59,7 +59,7 @@ void BoundLineEdit::refresh()
     // What the collector is typing stays as typed while it means the same value.
     if (c && v == typedValue(c->type, this->text()) && !v.isNull())
         return;
-    const QString text = v.isNull()                          ? QString()
+    const QString text = v.isNull()                        ? QString()
                          : v.typeId() == QMetaType::Double ? moneyEditText(v.toDouble())
                                                            : v.toString();
     if (text != this->text())

@@ -520,9 +520,10 @@ void Dataset::updateRow()
     if (r.affected > 0)
         return;
     // Another user deleted the row meanwhile: say so rather than report a save that wrote nothing.
-    if (connection_.scalar(QStringLiteral("select 1 from ") + table_ + QStringLiteral(" where ") + key_ +
-                               QStringLiteral(" = ?"),
-                           {key})
+    if (connection_
+            .scalar(QStringLiteral("select 1 from ") + table_ + QStringLiteral(" where ") + key_ +
+                        QStringLiteral(" = ?"),
+                    {key})
             .isNull())
         throw std::runtime_error(
             QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador")
@@ -537,6 +538,7 @@ void Dataset::post()
 {
     if (!isEditing())
         return;
+    emit aboutToPost();
     const int k = fieldIndex(key_);
     if (state_ == State::Insert && k >= 0)
         buffer_[k] = 0; // the database gives the new row its key

@@ -115,6 +115,8 @@ public:
     int lastSavedKey() const { return lastSavedKey_; }
 
 signals:
+    /// A save begins: an editor still open hands over what is typed in it.
+    void aboutToPost();
     /// The state, the current row or a value changed: bound controls refresh.
     void changed();
     /// Rows were added, removed or read again (grids reset).

@@ -241,8 +241,7 @@ void DatasetDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         if (box->currentIndex() == box->property(kInitialText).toInt())
             return; // passing through changes nothing
-        model->setData(index, box->currentIndex() < 0 ? QVariant() : lookupCode(box->currentData(), col),
-                       Qt::EditRole);
+        model->setData(index, box->currentIndex() < 0 ? QVariant() : lookupCode(box->currentData(), col), Qt::EditRole);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         if (line->text() == line->property(kInitialText).toString())
             return;
@@ -297,6 +296,11 @@ void bindGrid(QTableView *view, DatasetModel *model)
             view->setCurrentIndex(view->model()->index(r, std::max(0, view->currentIndex().column())));
     };
     QObject::connect(ds, &Dataset::changed, view, follow);
+    // A save takes what is typed in a cell still open (the click on "Guardar" may not take the focus).
+    QObject::connect(ds, &Dataset::aboutToPost, view, [view] {
+        if (QWidget *editor = view->indexWidget(view->currentIndex()))
+            emit view->itemDelegate()->commitData(editor);
+    });
     QObject::connect(ds, &Dataset::rowsReset, view, follow);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [view, ds, follow](const QModelIndex &now) {

@@ -25,7 +25,6 @@ struct GridColumn {
     bool readOnly = false;
 };
 
-
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

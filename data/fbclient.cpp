@@ -305,8 +305,9 @@ struct InputMessage {
                 texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), cs);
                 // A VARCHAR message carries its length in 16 bits: never let a longer text wrap round.
                 if (texts[i].size() > kMaxVaryingBytes)
-                    throw DbError(0, QString(),
-                                  QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(texts[i].size()));
+                    throw DbError(
+                        0, QString(),
+                        QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(texts[i].size()));
                 builder->setType(&st, i, SQL_VARYING);
                 builder->setCharSet(&st, i, cs);
                 // Declared no shorter than the value, so the server itself reports a value too long.

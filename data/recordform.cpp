@@ -44,15 +44,16 @@ bool RecordForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == this)
-        return FormKeyDown(static_cast<QKeyEvent *>(event));
+        return FormKeyDown(static_cast<QKeyEvent *>(event), static_cast<QWidget *>(watched));
     return QDialog::eventFilter(watched, event);
 }
 
-bool RecordForm::FormKeyDown(QKeyEvent *event)
+bool RecordForm::FormKeyDown(QKeyEvent *event, QWidget *receiver)
 {
     if (!enterMovesFocus_ || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
         return false;
-    QWidget *focus = QApplication::focusWidget();
+    // The control the key goes to (the focus widget, or a cell editor the key was sent to).
+    QWidget *focus = receiver ? receiver : QApplication::focusWidget();
     for (const auto &w : keepEnter_)
         if (w && (focus == w || w->isAncestorOf(focus)))
             return false;

@@ -30,7 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
     /// The form's key handler (`FormKeyDown`): sees every key before the focused control.
-    virtual bool FormKeyDown(QKeyEvent *event);
+    bool FormKeyDown(QKeyEvent *event, QWidget *receiver);
 
 private:
     /// Asks about unsaved changes; false keeps the form open.

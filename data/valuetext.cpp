@@ -100,8 +100,8 @@ std::optional<double> parseAmount(const QString &typed)
     const QString fraction = decimal < 0 ? QString() : s.mid(decimal + 1);
     if (!allDigits(fraction) || (wholePart.isEmpty() && fraction.isEmpty()))
         return std::nullopt;
-    const std::optional<QString> digits = wholePart.isEmpty() ? std::optional<QString>(QStringLiteral("0"))
-                                                              : wholeDigits(wholePart);
+    const std::optional<QString> digits =
+        wholePart.isEmpty() ? std::optional<QString>(QStringLiteral("0")) : wholeDigits(wholePart);
     if (!digits)
         return std::nullopt;
     bool ok = false;
@@ -124,6 +124,15 @@ QString dateFormat(const QLocale &locale)
     QString format = locale.dateFormat(QLocale::ShortFormat);
     static const QRegularExpression years(QStringLiteral("y+"));
     format.replace(years, QStringLiteral("yyyy"));
+    // A month written as a name (the C locale's "d MMM yyyy") cannot be typed in digits: the same
+    // order with numbers instead.
+    static const QRegularExpression monthName(QStringLiteral("M{3,}"));
+    if (format.contains(monthName)) {
+        static const QRegularExpression separators(QStringLiteral("[^dMy]+"));
+        format.replace(monthName, QStringLiteral("MM"));
+        format.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QLatin1Char('d'), QStringLiteral("dd"));
+        format.replace(separators, QStringLiteral("/"));
+    }
     return format;
 }
 

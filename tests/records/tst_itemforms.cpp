@@ -7,6 +7,7 @@
 #include "records/historygrid.h"
 #include "records/photobox.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/rowlock.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -82,11 +84,20 @@ private slots:
     void savingTheItemKeepsItsPendingHistoryRow();
     void historyRowWithoutAnyItemIsRefused();
     void enterInTheGridGoesFromCellToCell();
+    void typedCells_data();
+    void typedCells();
+    void passingThroughChangesNothing();
+    void textTheCatalogueCannotHold();
+    void anotherUsersChangeIsNotOverwritten();
+    void rowHeldByAnotherUser();
+    void historyOfAnItemDeletedElsewhere();
+    void escapeDoesNotClose();
     void photoFileNames_data();
     void photoFileNames();
     void photoOfANewItemCarriesItsKey_data();
     void photoOfANewItemCarriesItsKey();
     void replacingAndForgettingPhotos();
+    void failedPhotoCopyKeepsTheOldPhoto();
     void photoActionsInBrowse_data();
     void photoActionsInBrowse();
     void lookupListsOpenAndRereadInOrder();
@@ -191,12 +202,46 @@ private:
                 return c;
         qFatal("no column %s", qPrintable(caption));
     }
-    /// Types a value into a cell of the history's current row, as the cell editor hands it over.
+    /// Opens the editor of a cell of the history's current row as a collector does (F2 on the cell).
+    QWidget *openCell(const QString &caption)
+    {
+        QTableView *view = grid()->view();
+        const QModelIndex at = grid()->model()->index(form_->historyQuery().currentIndex(), gridColumn(caption));
+        view->setFocus();
+        view->setCurrentIndex(at);
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget *editor = view->indexWidget(at);
+        if (!editor)
+            qFatal("the cell %s did not open", qPrintable(caption));
+        return editor;
+    }
+    /// Types `text` over what a history cell holds and commits it with `commit`: a line editor is
+    /// emptied first; a list takes the text as keys, as it finds an entry by its first letters.
+    QWidget *typeCell(const QString &caption, const QString &text, Qt::Key commit = Qt::Key_Return)
+    {
+        QWidget *editor = openCell(caption);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(line, Qt::Key_Delete);
+        }
+        typeText(editor, text);
+        QTest::keyClick(editor, commit);
+        return editor;
+    }
+    /// Types a value into a cell as the collector would write it in the system's locale.
     void setCell(const QString &caption, const QVariant &value)
     {
-        auto *model = grid()->model();
-        const QModelIndex at = model->index(form_->historyQuery().currentIndex(), gridColumn(caption));
-        QVERIFY2(model->setData(at, value, Qt::EditRole), qPrintable(caption));
+        const GridColumn &c = grid()->model()->gridColumn(gridColumn(caption));
+        QString text;
+        if (c.lookup)
+            text = lookupText(*c.lookup, value);
+        else if (value.typeId() == QMetaType::QDate)
+            text = formatDate(value.toDate());
+        else if (value.typeId() == QMetaType::Double)
+            text = moneyEditText(value.toDouble());
+        else
+            text = value.toString();
+        typeCell(caption, text);
     }
     QString cellText(int row, const QString &caption) const
     {
@@ -463,9 +508,15 @@ void TestItemForms::historyFollowsTheItem()
     // The currency of the collection value: the "Moeda" column right after it.
     const QModelIndex currency =
         model->index(form_->historyQuery().currentIndex(), gridColumn(QStringLiteral("Valor Colecção")) + 1);
-    QVERIFY(model->setData(currency, euro, Qt::EditRole));
+    QTableView *view = grid()->view();
+    view->setCurrentIndex(currency);
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(view->indexWidget(currency));
+    typeText(view->indexWidget(currency), lookupText(*model->gridColumn(currency.column()).lookup, euro));
+    QTest::keyClick(view->indexWidget(currency), Qt::Key_Return);
     click("cxButton17");
-    QCOMPARE(form_->historyQuery().state(), Dataset::State::Browse);
+    QVERIFY2(form_->historyQuery().state() == Dataset::State::Browse,
+             qPrintable(boxes().texts().join(QLatin1Char('|'))));
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(grid()->footerText(), formatMoney(2.25));
     const auto saved = db().query(QStringLiteral("select ") + link() + QStringLiteral(", local_aquisicao, qtd from ") +
@@ -477,8 +528,7 @@ void TestItemForms::historyFollowsTheItem()
     QCOMPARE(cellText(1, QStringLiteral("Local Aquisição")), QStringLiteral("Feira da Ladra"));
     QCOMPARE(model->index(1, gridColumn(QStringLiteral("Valor Colecção")) + 1).data().toString(),
              QStringLiteral("Euro"));
-    QCOMPARE(cellText(1, QStringLiteral("Data Aquisição")),
-             QLocale::system().toString(QDate(2023, 5, 17), QLocale::ShortFormat));
+    QCOMPARE(cellText(1, QStringLiteral("Data Aquisição")), formatDate(QDate(2023, 5, 17)));
 
     // Editing a history row keeps it with its item.
     click("cxButton12");
@@ -618,6 +668,237 @@ void TestItemForms::enterInTheGridGoesFromCellToCell()
     QCOMPARE(view->currentIndex(), grid()->model()->index(2, last));
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
     QCOMPARE(count(historyTable()), 2);
+}
+
+// --- what is typed is what is kept ----------------------------------------------------------
+
+void TestItemForms::typedCells_data()
+{
+    // Typed as a collector writes them, in whichever locale the test runs (C, pt_PT).
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // invalid: refused with a warning naming the column
+    const auto amount = [](double v) { return QVariant(v); };
+    QTest::newRow("decimal comma") << "Valor Compra"
+                                   << "VALOR_COMPRA"
+                                   << "12,50" << amount(12.5);
+    QTest::newRow("decimal point") << "Valor Compra"
+                                   << "VALOR_COMPRA"
+                                   << "12.50" << amount(12.5);
+    QTest::newRow("spaced thousands") << "Valor Venda"
+                                      << "VALOR_VENDA"
+                                      << "1 234,50" << amount(1234.5);
+    QTest::newRow("pointed thousands") << "Valor Venda"
+                                       << "VALOR_VENDA"
+                                       << "1.234,50" << amount(1234.5);
+    QTest::newRow("millions in full") << "Valor Colecção"
+                                      << "VALOR_COMERCIAL"
+                                      << "1234567,89" << amount(1234567.89);
+    QTest::newRow("not an amount") << "Valor Compra"
+                                   << "VALOR_COMPRA"
+                                   << "doze euros" << QVariant();
+    QTest::newRow("date before 2000") << "Data Aquisição"
+                                      << "DATA_AQUISICAO" << formatDate(QDate(1985, 3, 7))
+                                      << QVariant(QDate(1985, 3, 7));
+    QTest::newRow("date in digits") << "Data Aquisição"
+                                    << "DATA_AQUISICAO" << formatDate(QDate(1985, 3, 7)).remove(QLatin1Char('/'))
+                                    << QVariant(QDate(1985, 3, 7));
+    QTest::newRow("two-digit year") << "Data Aquisição"
+                                    << "DATA_AQUISICAO"
+                                    << "070385" << QVariant();
+    QTest::newRow("no such day") << "Data Aquisição"
+                                 << "DATA_AQUISICAO"
+                                 << "31/02/2020" << QVariant();
+    QTest::newRow("quantity") << "Qtd"
+                              << "QTD"
+                              << "3" << QVariant(3);
+    QTest::newRow("quantity in words") << "Qtd"
+                                       << "QTD"
+                                       << "três" << QVariant();
+}
+
+void TestItemForms::typedCells()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    const int item = addItem(QStringLiteral("uma"));
+    open();
+    click("cxButton16");
+    QWidget *editor = typeCell(caption, typed);
+    if (stored.isValid()) {
+        click("cxButton17");
+        QCOMPARE(boxes().requests.size(), 0);
+        const QVariant saved =
+            db().scalar(QStringLiteral("select ") + column + QStringLiteral(" from ") + historyTable() +
+                            QStringLiteral(" where ") + link() + QStringLiteral(" = ?"),
+                        {item});
+        QCOMPARE(saved, stored);
+        return;
+    }
+    // Refused where it was typed: a warning naming the column, the cell still open with the text.
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QVERIFY2(boxes().texts().first().contains(caption), qPrintable(boxes().texts().first()));
+    QCOMPARE(grid()->view()->indexWidget(grid()->view()->currentIndex()), editor);
+    QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), typed);
+    // "Guardar" refuses it too, and nothing is written; the row keeps what was typed.
+    click("cxButton17");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 2);
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    QCOMPARE(form_->historyQuery().value(column).toString(), typed);
+    QCOMPARE(count(historyTable()), 0);
+}
+
+void TestItemForms::passingThroughChangesNothing()
+{
+    const int item = addItem(QStringLiteral("uma"));
+    db().execute(QStringLiteral("insert into ") + historyTable() + QStringLiteral(" (id, ") + link() +
+                     QStringLiteral(", valor_compra, valor_comercial, data_aquisicao) values (0, ?, ?, ?, ?)"),
+                 {item, 12345.67, 1234567.89, QDate(1999, 12, 31)});
+    open();
+    click("cxButton20");
+    // Every cell opened and closed again with Enter, as a collector walks through a row.
+    const int columns = grid()->model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        QWidget *editor = openCell(grid()->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        if (c == gridColumn(QStringLiteral("Valor Compra")))
+            QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), moneyEditText(12345.67));
+        if (c == gridColumn(QStringLiteral("Valor Colecção")))
+            QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), moneyEditText(1234567.89));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QVERIFY(!form_->historyQuery().isModified());
+    click("cxButton17");
+    QCOMPARE(boxes().requests.size(), 0);
+    const auto row = db().query(QStringLiteral("select valor_compra, valor_comercial, data_aquisicao, qtd, "
+                                               "valor_venda from ") +
+                                historyTable());
+    QCOMPARE(row.rows[0][0].toDouble(), 12345.67);
+    QCOMPARE(row.rows[0][1].toDouble(), 1234567.89);
+    QCOMPARE(row.rows[0][2].toDate(), QDate(1999, 12, 31));
+    QVERIFY(row.rows[0][3].isNull()); // an empty quantity stays empty
+    QVERIFY(row.rows[0][4].isNull());
+    QCOMPARE(cellText(0, QStringLiteral("Valor Colecção")), formatMoney(1234567.89));
+
+    // A date and an amount can be cleared.
+    click("cxButton20");
+    typeCell(QStringLiteral("Data Aquisição"), QString());
+    typeCell(QStringLiteral("Valor Compra"), QString());
+    click("cxButton17");
+    const auto cleared = db().query(QStringLiteral("select data_aquisicao, valor_compra from ") + historyTable());
+    QVERIFY(cleared.rows[0][0].isNull());
+    QVERIFY(cleared.rows[0][1].isNull());
+}
+
+void TestItemForms::textTheCatalogueCannotHold()
+{
+    open();
+    click("cxButton5");
+    typeInto("cxTextEdit1", QStringLiteral("Dracma Ελληνική 🙂"));
+    click("cxButton7");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    const QString text = boxes().texts().first();
+    QVERIFY2(text.contains(QStringLiteral("\"Moeda\"")) || text.contains(QStringLiteral("\"Nota\"")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Ε")) && text.contains(QStringLiteral("🙂")), qPrintable(text));
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Insert);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("Dracma Ελληνική 🙂"));
+    QCOMPARE(count(table()), 0);
+    // Accents that Windows-1252 holds go in and come back as typed.
+    find<QLineEdit>(QStringLiteral("cxTextEdit1"))->clear();
+    typeInto("cxTextEdit1", QStringLiteral("Dracma grega – «ç€Ž»"));
+    click("cxButton7");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QCOMPARE(db().scalar(QStringLiteral("select ") + description() + QStringLiteral(" from ") + table()).toString(),
+             QStringLiteral("Dracma grega – «ç€Ž»"));
+}
+
+void TestItemForms::anotherUsersChangeIsNotOverwritten()
+{
+    const int item = addItem(QStringLiteral("antes"));
+    open();
+    std::unique_ptr<db::Connection> other = cat_->connect();
+    // Both collectors change the description; the other one saves first.
+    click("cxButton6");
+    typeInto("cxTextEdit1", QStringLiteral(" minha"));
+    other->execute(QStringLiteral("update ") + table() + QStringLiteral(" set ") + description() +
+                       QStringLiteral(" = 'do outro' where id = ?"),
+                   {item});
+    boxes().answers = {QMessageBox::No};
+    click("cxButton7");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("antes minha"));
+    QCOMPARE(itemValue(item, description()).toString(), QStringLiteral("do outro"));
+    // The collector asks to see the row as it is now.
+    boxes().answers = {QMessageBox::Yes};
+    click("cxButton7");
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Browse);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("do outro"));
+
+    // Changes to different fields of one row both stay.
+    click("cxButton6");
+    typeInto("cxDBTextEdit1", QStringLiteral("1953"));
+    other->execute(QStringLiteral("update ") + table() + QStringLiteral(" set peso = '5 g' where id = ?"), {item});
+    click("cxButton7");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 2);
+    QCOMPARE(itemValue(item, QStringLiteral("ano")).toString(), QStringLiteral("1953"));
+    QCOMPARE(itemValue(item, QStringLiteral("peso")).toString(), QStringLiteral("5 g"));
+}
+
+void TestItemForms::rowHeldByAnotherUser()
+{
+    const int item = addItem(QStringLiteral("antes"));
+    open();
+    click("cxButton6");
+    typeInto("cxTextEdit1", QStringLiteral(" minha"));
+    QElapsedTimer waited;
+    {
+        // Another program holds the row in an open transaction.
+        test::RowLock lock(cat_->path(),
+                           QStringLiteral("update ") + table() + QStringLiteral(" set ") + description() +
+                               QStringLiteral(" = 'preso' where id = ") + QString::number(item),
+                           {});
+        waited.start();
+        click("cxButton7");
+    }
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(boxes().count(MessageRequest::Kind::Error), 1);
+    QVERIFY2(boxes().texts().first().contains(QStringLiteral("outro utilizador")), qPrintable(boxes().texts().first()));
+    QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
+    QCOMPARE(shown("cxTextEdit1"), QStringLiteral("antes minha"));
+    // Once the other program has let go, "Guardar" saves what was typed.
+    click("cxButton7");
+    QCOMPARE(itemValue(item, description()).toString(), QStringLiteral("antes minha"));
+}
+
+void TestItemForms::historyOfAnItemDeletedElsewhere()
+{
+    const int item = addItem(QStringLiteral("uma"));
+    open();
+    click("cxButton16");
+    typeCell(QStringLiteral("Qtd"), QStringLiteral("2"));
+    cat_->connect()->execute(QStringLiteral("delete from ") + table() + QStringLiteral(" where id = ?"), {item});
+    click("cxButton17");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+    QCOMPARE(count(historyTable()), 0);
+    // The catalogue itself refuses a row whose item is gone.
+    QVERIFY_THROWS_EXCEPTION(db::DbError,
+                             db().execute(QStringLiteral("insert into ") + historyTable() + QStringLiteral(" (id, ") +
+                                              link() + QStringLiteral(") values (0, ?)"),
+                                          {item}));
+}
+
+void TestItemForms::escapeDoesNotClose()
+{
+    open();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    QVERIFY(form_->isVisible());
+    QCOMPARE(form_->result(), 0);
 }
 
 // --- photos ---------------------------------------------------------------------------------
@@ -762,6 +1043,33 @@ void TestItemForms::replacingAndForgettingPhotos()
     QVERIFY(picture("Image2")->picture().isNull());
     QVERIFY(picture("Image3")->picture().isNull());
     QCOMPARE(boxes().requests.size(), 0);
+}
+
+void TestItemForms::failedPhotoCopyKeepsTheOldPhoto()
+{
+    addItem(QStringLiteral("doze"), 12);
+    const QString red = pictures_->filePath(QStringLiteral("vermelha.png"));
+    writePicture(red, Qt::red);
+    open();
+    const QString stored = programFolder_->path() + QStringLiteral("/imagens/12MF.png");
+    click("cxButton6");
+    boxes().fileName = red;
+    trigger("AbrirImagem1");
+    click("cxButton7");
+    QCOMPARE(itemValue(12, QStringLiteral("foto_frente")).toString(), stored);
+
+    // A picture that cannot be read (here a folder under a picture's name): the copy fails.
+    const QString broken = pictures_->filePath(QStringLiteral("estragada.png"));
+    QVERIFY(QDir().mkpath(broken));
+    click("cxButton6");
+    boxes().fileName = broken;
+    trigger("AbrirImagem1");
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QVERIFY(boxes().texts().first().contains(QStringLiteral("anterior mantém-se")));
+    click("cxButton7");
+    QCOMPARE(itemValue(12, QStringLiteral("foto_frente")).toString(), stored);
+    QCOMPARE(QImage(stored).pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(QDir(programFolder_->path() + QStringLiteral("/imagens")).entryList(QDir::Files).size(), 1);
 }
 
 void TestItemForms::photoActionsInBrowse_data()
