@@ -13,6 +13,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
+QString quoteIdentifier(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 Dataset::Dataset(db::Connection &connection, QString table, QString key, QObject *parent)
     : QObject(parent), connection_(connection), table_(std::move(table)), key_(std::move(key))
 {
@@ -236,6 +243,8 @@ void Dataset::prior()
 
 void Dataset::moveToEnd(bool toLast)
 {
+    if (state_ == State::Inactive)
+        return; // nothing to move through
     finishPending();
     if (tableMode_) {
         auto row = fetchOne(QString(), toLast ? key_ + QStringLiteral(" desc") : key_, {});
@@ -251,6 +260,8 @@ void Dataset::moveToEnd(bool toLast)
 
 void Dataset::step(bool forward)
 {
+    if (state_ == State::Inactive)
+        return;
     finishPending();
     if (tableMode_) {
         if (!current_)
@@ -284,6 +295,8 @@ void Dataset::moveTo(int i)
 
 bool Dataset::locate(const QVariant &key)
 {
+    if (state_ == State::Inactive)
+        return false;
     finishPending();
     if (tableMode_) {
         auto row = fetchOne(key_ + QStringLiteral(" = ?"), QString(), {key});
@@ -368,14 +381,15 @@ int Dataset::insertRow()
     for (size_t i = 0; i < columns_->size(); ++i) {
         if (buffer_[int(i)].isNull())
             continue; // a new row sets nothing it was not given
-        names << (*columns_)[i].name;
+        names << quoteIdentifier((*columns_)[i].name);
         marks << QStringLiteral("?");
         params << buffer_[int(i)];
     }
     const QString sql = QStringLiteral("insert into ") + table_ + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
                         QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QStringLiteral(") returning ") +
                         key_;
-    return connection_.execute(sql, params).returning.value(0).toInt();
+    const db::ExecResult r = insertRunner_ ? insertRunner_(sql, params) : connection_.execute(sql, params);
+    return r.returning.value(0).toInt();
 }
 
 void Dataset::updateRow()
@@ -386,7 +400,7 @@ void Dataset::updateRow()
         // Only what changed is written: columns no screen shows stay exactly as stored.
         if (sameValue(buffer_[int(i)], current_->value(int(i))))
             continue;
-        sets << (*columns_)[i].name + QStringLiteral(" = ?");
+        sets << quoteIdentifier((*columns_)[i].name) + QStringLiteral(" = ?");
         params << buffer_[int(i)];
     }
     if (sets.isEmpty())
