@@ -276,6 +276,10 @@ void UsersPage::buildScreen()
     setPalette(pal);
     setStyleSheet(QStringLiteral("QLabel, QGroupBox, QCheckBox { color: rgb(38, 38, 38); font-family: Verdana;"
                                  " font-size: 8pt; }\n"
+                                 "QGroupBox { background-color: white; border: 1px solid rgb(0, 160, 200);"
+                                 " margin-top: 7px; }\n"
+                                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                                 " left: 10px; padding: 0px; background-color: white; }\n"
                                  "QLineEdit { lineedit-password-character: 42; }"));
     applyEditStyle(this);
 
