@@ -105,6 +105,7 @@ private slots:
     void typedTextStaysAfterRowChange();
     void rights_data();
     void rights();
+    void deletingTheOnlyUserEmptiesTheTable();
 
     void tableListAndLoading();
     void newRows_data();
@@ -489,6 +490,18 @@ void TestConfig::rights()
     QVERIFY(cat_->connection().scalar(allRights).toInt() >= 1 || !adminKeepsAll);
 }
 
+void TestConfig::deletingTheOnlyUserEmptiesTheTable()
+{
+    addUser(cat_->connection(), QStringLiteral("Admin"), hashPassword(QStringLiteral("x"), 10), 1);
+    open();
+    run({QStringLiteral("Eliminar")});
+    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Deseja eliminar este registo?")});
+    QCOMPARE((*boxes_)->requests.front().kind, MessageRequest::Kind::Warning);
+    QCOMPARE(rows(QStringLiteral("utilizador")), 0);
+    QCOMPARE(find<QLineEdit>(QStringLiteral("cxDBTextEdit1"))->text(), QString());
+    QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(), QStringLiteral("Criar Password"));
+}
+
 void TestConfig::loginListShowsSavedUser()
 {
     test::TestCatalogue &cat = *cat_;
@@ -599,6 +612,11 @@ void TestConfig::tableListAndLoading()
     typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("X"));
     QCOMPARE(tables().Qdados().state(), Dataset::State::Edit);
     test::screenshot(form_.get(), QStringLiteral("config_tables"));
+    if (!qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS")) { // the table list open over the page
+        picker->showPopup();
+        test::screenshot(picker->view()->window(), QStringLiteral("config_tables_list"));
+        picker->hidePopup();
+    }
 }
 
 void TestConfig::newRows_data()
