@@ -710,6 +710,10 @@ void TestConfig::quotedTableName()
                  .scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\" where descricao = 'Ocre'"))
                  .toString(),
              QStringLiteral("terra"));
+    typeCell(0, QStringLiteral("Notas"), QStringLiteral("barro")); // an edit, to a mixed-case column
+    click(QStringLiteral("cxButton15"));
+    QCOMPARE(cat_->connection().scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\"")).toString(),
+             QStringLiteral("barro"));
     click(QStringLiteral("cxButton13"));
     typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("OCRE"));
     click(QStringLiteral("cxButton15"));
