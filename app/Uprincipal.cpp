@@ -30,8 +30,6 @@ namespace tal {
 
 namespace {
 
-const QLatin1String kTagProperty("tag");
-
 QString qutilizadorSql()
 {
     return QStringLiteral("select * from utilizador\n"
@@ -222,19 +220,8 @@ void TFprincipal::buildSideBar()
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    const QSize picture(106, 102);
     for (const Item &item : items) {
-        auto *button = new QToolButton(group);
-        const QString name = QString::fromLatin1(item.picture);
-        button->setObjectName(QStringLiteral("Barra_menus_") + name);
-        button->setProperty(kTagProperty.data(), item.tag);
-        button->setToolTip(QString::fromUtf8(item.words));
-        button->setAccessibleName(QString::fromUtf8(item.words));
-        button->setIcon(artworkIcon(QStringLiteral("sidebar/") + name, picture));
-        button->setIconSize(picture);
-        button->setFixedSize(picture);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        auto *button = sideBarItem(group, QString::fromLatin1(item.picture), QString::fromUtf8(item.words), item.tag);
         const int tag = item.tag;
         connect(button, &QToolButton::clicked, this, [this, tag] { Barra_menusItemClick(tag); });
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -395,6 +382,15 @@ bool TFprincipal::checkLogin()
         cxpassword->setFocus();
         return false;
     }
+    // A plain-text password of an older catalogue becomes a hash at its first good login; a change
+    // made meanwhile elsewhere is not overwritten.
+    const QString stored = row.value(1).toString();
+    if (!stored.isEmpty() && !isPasswordHash(stored))
+        guard(this, [&] {
+            IBODatabase1_.execute(QStringLiteral("update utilizador set password_utilizador = ?\n"
+                                                 "where cod_utilizador = ? and password_utilizador = ?"),
+                                  {hashPassword(cxpassword->text()), key, stored});
+        });
     Session &s = session();
     s.userCode = key.toInt();
     s.userName = row.value(0).toString();

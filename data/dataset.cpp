@@ -82,6 +82,13 @@ QVariant typedValue(db::ColumnType type, const QString &text)
     }
 }
 
+QString quoteIdentifier(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 Dataset::Dataset(db::Connection &connection, QString table, QString key, QObject *parent)
     : QObject(parent), connection_(connection), table_(std::move(table)), key_(std::move(key))
 {
@@ -349,6 +356,8 @@ void Dataset::prior()
 
 void Dataset::moveToEnd(bool toLast)
 {
+    if (state_ == State::Inactive)
+        return; // nothing to move through
     finishPending();
     if (tableMode_) {
         auto row = fetchOne(QString(), toLast ? key_ + QStringLiteral(" desc") : key_, {});
@@ -364,6 +373,8 @@ void Dataset::moveToEnd(bool toLast)
 
 void Dataset::step(bool forward)
 {
+    if (state_ == State::Inactive)
+        return;
     finishPending();
     if (tableMode_) {
         if (!current_)
@@ -397,6 +408,8 @@ void Dataset::moveTo(int i)
 
 bool Dataset::locate(const QVariant &key)
 {
+    if (state_ == State::Inactive)
+        return false;
     finishPending();
     if (tableMode_) {
         auto row = fetchOne(key_ + QStringLiteral(" = ?"), QString(), {key});
@@ -481,14 +494,15 @@ int Dataset::insertRow()
     for (size_t i = 0; i < columns_->size(); ++i) {
         if (buffer_[int(i)].isNull())
             continue; // a new row sets nothing it was not given
-        names << (*columns_)[i].name;
+        names << quoteIdentifier((*columns_)[i].name);
         marks << QStringLiteral("?");
         params << buffer_[int(i)];
     }
     const QString sql = QStringLiteral("insert into ") + table_ + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
                         QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QStringLiteral(") returning ") +
                         key_;
-    return connection_.execute(sql, params).returning.value(0).toInt();
+    const db::ExecResult r = insertRunner_ ? insertRunner_(sql, params) : connection_.execute(sql, params);
+    return r.returning.value(0).toInt();
 }
 
 void Dataset::updateRow()
@@ -501,7 +515,7 @@ void Dataset::updateRow()
         // Only what changed is written: columns no screen shows stay exactly as stored.
         if (sameValue(buffer_[int(i)], current_->value(int(i))))
             continue;
-        const QString &name = (*columns_)[i].name;
+        const QString name = quoteIdentifier((*columns_)[i].name);
         sets << name + QStringLiteral(" = ?");
         params << buffer_[int(i)];
         // Written only where no one else changed the same column since the row was read.

@@ -15,6 +15,9 @@
 
 namespace tal {
 
+/// `name` as a quoted SQL identifier: exactly that name, whatever its letters or signs.
+QString quoteIdentifier(const QString &name);
+
 /// A before-post rule refuses the row: it has told the user; the row keeps its state and values.
 struct Refusal : Abort {};
 
@@ -61,6 +64,9 @@ public:
     int recordCount() const;
     bool hasCurrent() const { return current_.has_value(); }
     const QString &table() const { return table_; }
+    /// The table the next opening reads and every later write goes to (a grid whose table is chosen
+    /// at run time). A name from outside the program's code arrives quoted (quoteIdentifier).
+    void setTable(const QString &table) { table_ = table; }
     const QString &keyField() const { return key_; }
     const db::Columns &columns() const { return *columns_; }
     int fieldIndex(const QString &field) const; ///< -1 when there is no such column
@@ -111,6 +117,10 @@ public:
     void addAfterScroll(std::function<void(Dataset &)> rule) { afterScroll_.push_back(std::move(rule)); }
     /// Runs before the current row changes; may throw to stop the move (details finish their rows).
     void addBeforeScroll(std::function<void(Dataset &)> rule) { beforeScroll_.push_back(std::move(rule)); }
+    /// Runs the insert of a new row in place of a plain execute (for instance a check and the write
+    /// in one transaction); it gets the statement and its values, and may throw Refusal.
+    using InsertRunner = std::function<db::ExecResult(const QString &sql, const QVariantList &params)>;
+    void setInsertRunner(InsertRunner runner) { insertRunner_ = std::move(runner); }
     /// The key the last successful save wrote (0 when the database did not give it back).
     int lastSavedKey() const { return lastSavedKey_; }
 
@@ -160,6 +170,7 @@ private:
 
     QHash<QString, QString> captions_;
     AfterPost afterPostMode_ = AfterPost::Relocate;
+    InsertRunner insertRunner_;
     std::vector<std::function<void(Dataset &)>> beforePost_;
     std::vector<std::function<void(Dataset &)>> afterPost_;
     std::vector<std::function<void(Dataset &)>> afterScroll_;

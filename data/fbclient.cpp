@@ -402,11 +402,15 @@ struct PreparedStatement {
 
 constexpr int kLockWaitSeconds = 3;
 
-QByteArray tpb(bool readOnly)
+QByteArray tpb(bool readOnly, const QStringList &reserving = {})
 {
     Status st;
     Owned<IXpbBuilder> b(util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
     b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+    for (const QString &table : reserving) {
+        b->insertString(&st, isc_tpb_lock_write, table.toUtf8().constData());
+        b->insertTag(&st, isc_tpb_protected);
+    }
     b->insertTag(&st, isc_tpb_read_committed);
     b->insertTag(&st, isc_tpb_rec_version);
     if (readOnly) {
@@ -522,10 +526,10 @@ struct Connection::Impl {
         return reader.get();
     }
 
-    Ref<ITransaction> writeTransaction()
+    Ref<ITransaction> writeTransaction(const QStringList &reserving = {})
     {
         Status st;
-        const QByteArray t = tpb(false);
+        const QByteArray t = tpb(false, reserving);
         return Ref<ITransaction>(attachment->startTransaction(&st, unsigned(t.size()),
                                                               reinterpret_cast<const unsigned char *>(t.constData())));
     }
@@ -548,6 +552,40 @@ struct Connection::Impl {
             statements.clear();
         statements.insert(sql, p);
         return p;
+    }
+
+    void select(ITransaction *tra, const QString &sql, const QVariantList &params,
+                const std::function<bool(const Columns &, Row &&)> &onRow)
+    {
+        Status st;
+        auto prepared = prepare(sql);
+        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
+        if (!prepared->layout)
+            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
+        const OutputLayout &layout = *prepared->layout;
+        Ref<IResultSet> cursor(
+            prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
+        std::vector<unsigned char> buffer(layout.messageLength);
+        bool more = true;
+        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+            more = onRow(*layout.columns, layout.read(buffer.data(), attachment.get(), tra));
+        cursor->close(&st);
+        (void)cursor.release();
+    }
+
+    ExecResult run(ITransaction *tra, const QString &sql, const QVariantList &params)
+    {
+        Status st;
+        auto prepared = prepare(sql);
+        ExecResult result;
+        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
+        std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength : 0);
+        prepared->statement->execute(&st, tra, in.metadata(), in.data(), prepared->output.get(),
+                                     out.empty() ? nullptr : out.data());
+        result.affected = qint64(prepared->statement->getAffectedRecords(&st));
+        if (prepared->layout)
+            result.returning = prepared->layout->read(out.data(), attachment.get(), tra);
+        return result;
     }
 
     void release()
@@ -630,23 +668,7 @@ void Connection::disconnect()
 void Connection::forEach(const QString &sql, const QVariantList &params,
                          const std::function<bool(const Columns &, Row &&)> &onRow)
 {
-    guarded([&] {
-        Status st;
-        auto prepared = d->prepare(sql);
-        ITransaction *tra = d->readTransaction();
-        InputMessage in(prepared->input.get(), params, d->attachment.get(), tra);
-        if (!prepared->layout)
-            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
-        const OutputLayout &layout = *prepared->layout;
-        Ref<IResultSet> cursor(
-            prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
-        std::vector<unsigned char> buffer(layout.messageLength);
-        bool more = true;
-        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
-            more = onRow(*layout.columns, layout.read(buffer.data(), d->attachment.get(), tra));
-        cursor->close(&st);
-        (void)cursor.release();
-    });
+    guarded([&] { d->select(d->readTransaction(), sql, params, onRow); });
 }
 
 ResultSet Connection::query(const QString &sql, const QVariantList &params, int maxRows)
@@ -675,19 +697,19 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 
 ExecResult Connection::execute(const QString &sql, const QVariantList &params)
 {
-    return guarded([&] {
+    ExecResult result;
+    inTransaction({}, [&](Transaction &t) { result = t.execute(sql, params); });
+    return result;
+}
+
+void Connection::inTransaction(const QStringList &reserving, const std::function<void(Transaction &)> &work)
+{
+    guarded([&] {
         Status st;
-        auto prepared = d->prepare(sql);
-        Ref<ITransaction> tra = d->writeTransaction();
-        ExecResult result;
+        Ref<ITransaction> tra = d->writeTransaction(reserving);
         try {
-            InputMessage in(prepared->input.get(), params, d->attachment.get(), tra.get());
-            std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength : 0);
-            prepared->statement->execute(&st, tra.get(), in.metadata(), in.data(), prepared->output.get(),
-                                         out.empty() ? nullptr : out.data());
-            result.affected = qint64(prepared->statement->getAffectedRecords(&st));
-            if (prepared->layout)
-                result.returning = prepared->layout->read(out.data(), d->attachment.get(), tra.get());
+            Transaction t(*this, tra.get());
+            work(t);
             tra->commit(&st);
             (void)tra.release();
         } catch (...) {
@@ -699,8 +721,26 @@ ExecResult Connection::execute(const QString &sql, const QVariantList &params)
             }
             throw;
         }
-        return result;
     });
+}
+
+ResultSet Transaction::query(const QString &sql, const QVariantList &params, int maxRows)
+{
+    ResultSet result;
+    connection_.guarded([&] {
+        connection_.d->select(transaction_, sql, params, [&](const Columns &columns, Row &&row) {
+            if (result.rows.empty())
+                result.columns = std::make_shared<const Columns>(columns);
+            result.rows.push_back(std::move(row));
+            return maxRows < 0 || int(result.rows.size()) < maxRows;
+        });
+    });
+    return result;
+}
+
+ExecResult Transaction::execute(const QString &sql, const QVariantList &params)
+{
+    return connection_.guarded([&] { return connection_.d->run(transaction_, sql, params); });
 }
 
 void Connection::executeImmediate(const QString &sql)

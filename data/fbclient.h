@@ -96,6 +96,26 @@ struct Credentials {
     static Credentials fromEnvironment();
 };
 
+class Connection;
+
+/// One write transaction held open across several statements (Connection::inTransaction).
+class Transaction {
+public:
+    /// Reads every row (or the first `maxRows`) of a select, inside this transaction.
+    ResultSet query(const QString &sql, const QVariantList &params = {}, int maxRows = -1);
+    /// Runs a data-changing statement inside this transaction (committed with it).
+    ExecResult execute(const QString &sql, const QVariantList &params = {});
+
+private:
+    friend class Connection;
+    Transaction(Connection &connection, Firebird::ITransaction *transaction)
+        : connection_(connection), transaction_(transaction)
+    {
+    }
+    Connection &connection_;
+    Firebird::ITransaction *transaction_;
+};
+
 /// One attachment, opened on demand by the first statement that needs it and kept open.
 /// Reads run in a long-lived read-only read-committed transaction; every write runs in a
 /// short transaction of its own and is committed at once.
@@ -128,6 +148,11 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     /// Runs a data-changing statement in its own transaction and commits it.
     ExecResult execute(const QString &sql, const QVariantList &params = {});
+    /// Runs `work` in one write transaction, committed when it returns and rolled back when it
+    /// throws. The tables named in `reserving` (as the catalogue stores their names) are held for
+    /// protected write from the start: another transaction that reserves or writes them waits
+    /// until this one ends, so a check and the write it allows cannot be overtaken.
+    void inTransaction(const QStringList &reserving, const std::function<void(Transaction &)> &work);
     /// Runs a DDL or other statement that takes no parameters, committed at once.
     void executeImmediate(const QString &sql);
 
@@ -137,6 +162,7 @@ public:
     void dropDatabase();
 
 private:
+    friend class Transaction;
     struct Impl;
     std::unique_ptr<Impl> d;
     QString database_;

@@ -17,7 +17,9 @@ constexpr int kSaltChars = 16; // base64 of 12 bytes, no padding needed
 constexpr int kKeyChars = 24;  // base64 of 18 bytes
 constexpr int kHashLength = 4 + 2 + 1 + kSaltChars + 1 + kKeyChars;
 constexpr int kMinCost = 10;
-constexpr int kMaxCost = 24;
+// Nothing dearer than what the program itself writes: a cost the parser would take up to 24 means
+// half a minute of checking, a way to freeze the login.
+constexpr int kMaxCost = kPasswordHashCost;
 static_assert(kHashLength <= 50, "the hash must fit the PASSWORD_UTILIZADOR column");
 
 constexpr auto kBase64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
@@ -69,14 +71,19 @@ struct Parsed {
     QByteArray key;
 };
 
+/// The shape of a hash, whatever its cost: the prefix, two digits and the separators.
+bool hashShaped(const QString &stored)
+{
+    return stored.size() == kHashLength && stored.startsWith(kPrefix) && stored[4].isDigit() && stored[5].isDigit() &&
+           stored[6] == u'$' && stored[7 + kSaltChars] == u'$';
+}
+
 bool parse(const QString &stored, Parsed &out)
 {
-    if (stored.size() != kHashLength || !stored.startsWith(kPrefix))
+    if (!hashShaped(stored))
         return false;
     const QStringView s(stored);
     const QStringView cost = s.mid(4, 2);
-    if (!cost[0].isDigit() || !cost[1].isDigit() || s[6] != u'$' || s[7 + kSaltChars] != u'$')
-        return false;
     const QStringView salt = s.mid(7, kSaltChars);
     const QStringView key = s.mid(8 + kSaltChars, kKeyChars);
     if (!isBase64Text(salt) || !isBase64Text(key))
@@ -115,6 +122,8 @@ bool verifyPassword(const QString &typed, const QString &stored)
     Parsed p;
     if (parse(stored, p))
         return sameBytes(pbkdf2(typed.toUtf8(), p.salt, 1 << p.cost, kKeyBytes), p.key);
+    if (hashShaped(stored))
+        return false; // a hash this program would not write opens nothing, not even as plain text
     // A plain-text password of an older catalogue: digests of equal size hide the length too.
     return sameBytes(QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256),
                      QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256));

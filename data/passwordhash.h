@@ -13,13 +13,14 @@ constexpr int kPasswordHashCost = 18;
 /// salt and key in base64 without padding: 48 characters.
 QString hashPassword(const QString &password, int cost = kPasswordHashCost);
 
-/// True when `stored` is exactly a hash of the form hashPassword makes.
+/// True when `stored` is exactly a hash of the form hashPassword makes, at a cost no higher than
+/// kPasswordHashCost.
 bool isPasswordHash(const QString &stored);
 
 /// Whether `typed` opens an account whose stored password is `stored`: a hash is checked by
-/// derivation, anything else is a plain-text password compared exactly. An account without a
-/// password (null or empty) opens with an empty one only. Comparisons take the same time whatever
-/// the position of the first difference.
+/// derivation, a hash-shaped value at a higher cost opens nothing, anything else is a plain-text
+/// password compared exactly. An account without a password (null or empty) opens with an empty
+/// one only. Comparisons take the same time whatever the position of the first difference.
 bool verifyPassword(const QString &typed, const QString &stored);
 
 } // namespace tal

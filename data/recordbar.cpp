@@ -91,6 +91,11 @@ BarButton *RecordBar::addButton(const QString &objectName, const QString &captio
     return b;
 }
 
+bool RecordBar::allowed(Right right)
+{
+    return permits ? permits(right) : permitted(right, window());
+}
+
 void RecordBar::runButton(Button b)
 {
     using State = Dataset::State;
@@ -111,14 +116,13 @@ void RecordBar::runButton(Button b)
             dataset_.last();
             break;
         case New:
-            if (browsing && permitted(Right::Insert, window()))
+            if (browsing && allowed(Right::Insert))
                 dataset_.append();
             break;
         case Edit:
             // "Editar" needs the right to edit; on an empty table it starts a new row, so it needs the
             // right to insert as well.
-            if (browsing && permitted(Right::Edit, window()) &&
-                (!dataset_.isEmpty() || permitted(Right::Insert, window())))
+            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert)))
                 dataset_.edit();
             break;
         case Save:
@@ -132,7 +136,7 @@ void RecordBar::runButton(Button b)
             dataset_.cancel();
             break;
         case Delete:
-            if (!browsing || dataset_.isEmpty() || !permitted(Right::Remove, window()))
+            if (!browsing || dataset_.isEmpty() || !allowed(Right::Remove))
                 break;
             if (!askYesNo(window(), QStringLiteral("Deseja eliminar este registo?"), names_.deleteQuestion))
                 break;

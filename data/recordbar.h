@@ -13,6 +13,9 @@
 
 namespace tal {
 
+/// The user's rights, checked once for every bar and every grid that starts an edit by typing.
+enum class Right { Insert, Edit, Remove };
+
 /// A flat white button with the accent strip along its lower edge.
 class BarButton : public QPushButton {
     Q_OBJECT
@@ -47,18 +50,21 @@ public:
     std::function<bool()> beforeDelete;
     /// Runs after a save made through "Guardar" (not after a save made by moving).
     std::function<void()> afterSaveByButton;
+    /// Decides the user's right for "Novo", "Editar" and "Eliminar" in place of permitted() (a page
+    /// with rules of its own about who may change it); it warns when it refuses.
+    std::function<bool(Right)> permits;
 
     /// The actions, as the buttons run them (guards, rights, questions included).
     void runButton(Button b);
 
 private:
+    bool allowed(Right right);
+
     Dataset &dataset_;
     RecordBarLayout names_;
     std::array<BarButton *, 9> buttons_{};
 };
 
-/// The user's rights, checked once for every bar and every grid that starts an edit by typing.
-enum class Right { Insert, Edit, Remove };
 /// True when the logged-in user may; otherwise shows the refusal warning and returns false.
 bool permitted(Right right, QWidget *parent);
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 namespace tal {
 
@@ -61,6 +62,22 @@ QIcon artworkIcon(const QString &name, QSize size)
     if (!pixmap.isNull())
         icon.addPixmap(pixmap);
     return icon;
+}
+
+QToolButton *sideBarItem(QWidget *parent, const QString &name, const QString &words, int tag)
+{
+    const QSize picture(106, 102);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("Barra_menus_") + name);
+    button->setProperty("tag", tag);
+    button->setToolTip(words);
+    button->setAccessibleName(words);
+    button->setIcon(artworkIcon(QStringLiteral("sidebar/") + name, picture));
+    button->setIconSize(picture);
+    button->setFixedSize(picture);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 } // namespace tal

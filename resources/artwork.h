@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+class QToolButton;
+class QWidget;
+
 namespace tal {
 
 // The program's pictures live as SVG under ":/images/". A name is the path below that prefix, with or
@@ -26,5 +29,9 @@ QPixmap artwork(const QString &name);
 
 // An icon holding the picture at the given size.
 QIcon artworkIcon(const QString &name, QSize size);
+
+// A picture item of a black side bar: the 106x102 picture "sidebar/NAME" on a flat button named
+// "Barra_menus_NAME" with its tag, the words as its tool tip and accessible name, no focus.
+QToolButton *sideBarItem(QWidget *parent, const QString &name, const QString &words, int tag);
 
 } // namespace tal

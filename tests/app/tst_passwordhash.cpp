@@ -89,6 +89,11 @@ void TestPasswordHash::verify_data()
     QString tampered = hash;
     tampered[40] = tampered[40] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QTest::newRow("tampered hash") << tampered << QStringLiteral("segredo") << false;
+    // A hash dearer than the program writes is not checked (half a minute at cost 24), nor taken as
+    // a plain-text password.
+    const QString dear = QStringLiteral("$p5$24$") + hash.mid(7);
+    QTest::newRow("hash above the program's cost") << dear << QStringLiteral("segredo") << false;
+    QTest::newRow("hash above the program's cost, typed as it is") << dear << dear << false;
 }
 
 void TestPasswordHash::verify()
@@ -113,6 +118,9 @@ void TestPasswordHash::recognisesOnlyWellFormedHashes_data()
     QTest::newRow("cost not a number") << QStringLiteral("$p5$1a$") + salt + QLatin1Char('$') + key << false;
     QTest::newRow("cost too low") << QStringLiteral("$p5$09$") + salt + QLatin1Char('$') + key << false;
     QTest::newRow("cost too high") << QStringLiteral("$p5$25$") + salt + QLatin1Char('$') + key << false;
+    QTest::newRow("cost above what the program writes")
+        << QStringLiteral("$p5$19$") + salt + QLatin1Char('$') + key << false;
+    QTest::newRow("the program's own cost") << QStringLiteral("$p5$18$") + salt + QLatin1Char('$') + key << true;
     QTest::newRow("separator missing") << QStringLiteral("$p5$10$") + salt + QLatin1Char('x') + key << false;
     QTest::newRow("not base64") << QStringLiteral("$p5$10$") + salt + QLatin1Char('$') + key.left(23) + QLatin1Char('*')
                                 << false;

@@ -379,6 +379,17 @@ void TestPrincipal::login()
     QCOMPARE(w.loggedIn(), entered);
     QCOMPARE(child<QScrollArea>(w, "Barra_menus")->isVisible(), entered);
     QCOMPARE(child<QFrame>(w, "Panel1")->isVisible(), !entered);
+    const QString now =
+        cat.connection()
+            .scalar(QStringLiteral("select password_utilizador from utilizador where cod_utilizador = ?"), {code})
+            .toString();
+    if (entered && !stored.toString().isEmpty() && !isPasswordHash(stored.toString())) {
+        // A plain-text password of an older catalogue is a hash from its first good login on.
+        QVERIFY2(isPasswordHash(now), qPrintable(now));
+        QVERIFY(verifyPassword(typed, now));
+    } else {
+        QCOMPARE(now, stored.toString());
+    }
     if (entered) {
         QVERIFY(fake->requests.isEmpty());
         QCOMPARE(session().userCode, code);

@@ -18,6 +18,7 @@ private slots:
     void missingFileReportsIoError();
     void tooLongValueIsRefusedByTheServer();
     void splitScriptHonoursSetTerm();
+    void transactionCommitsOrRollsBackAsAWhole();
 };
 
 void TestFbClient::keysAreAssignedInEveryTable()
@@ -122,6 +123,35 @@ void TestFbClient::tooLongValueIsRefusedByTheServer()
         QVERIFY2(e.text().contains(QLatin1String("truncation")), qPrintable(e.text()));
     }
     QCOMPARE(cat.connection().scalar(QStringLiteral("select count(*) from contactos")).toInt(), 0);
+}
+
+void TestFbClient::transactionCommitsOrRollsBackAsAWhole()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    const QString insert = QStringLiteral("insert into cor (id, descricao) values (0, ?) returning id");
+    const QString count = QStringLiteral("select count(*) from cor");
+
+    // Statements inside see each other's writes; the whole is committed when the work returns.
+    c.inTransaction({QStringLiteral("COR")}, [&](db::Transaction &t) {
+        t.execute(insert, {QStringLiteral("Azul")});
+        QCOMPARE(t.query(count).rows.front().value(0).toInt(), 1);
+        QCOMPARE(c.scalar(count).toInt(), 0); // not yet committed
+    });
+    QCOMPARE(c.scalar(count).toInt(), 1);
+
+    // Any throw rolls back everything written inside, and goes on to the caller.
+    bool thrown = false;
+    try {
+        c.inTransaction({}, [&](db::Transaction &t) {
+            t.execute(insert, {QStringLiteral("Verde")});
+            throw std::runtime_error("stop");
+        });
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(c.scalar(count).toInt(), 1);
 }
 
 void TestFbClient::splitScriptHonoursSetTerm()

@@ -33,7 +33,7 @@ bool columnEmpty(const QImage &image, int x)
     return true;
 }
 
-const char *const sidebarItems[] = {"fm", "fn", "fc", "ft", "config", "ms", "sair"};
+const char *const sidebarItems[] = {"fm", "fn", "fc", "ft", "config", "ms", "sair", "ut", "tb"};
 
 } // namespace
 

@@ -1,0 +1,217 @@
+#include "tablespage.h"
+
+#include "data/editstyle.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tal {
+
+namespace {
+
+const RecordBarLayout kBar{QStringLiteral("Panel4"),
+                           {QStringLiteral("cxButton1"), QStringLiteral("cxButton10"), QStringLiteral("cxButton11"),
+                            QStringLiteral("cxButton12"), QStringLiteral("cxButton13"), QStringLiteral("cxButton18"),
+                            QStringLiteral("cxButton15"), QStringLiteral("cxButton17"), QStringLiteral("cxButton16")},
+                           MessageRequest::Kind::Information};
+
+/// A catalogue name without the blanks that fill it out to its fixed width.
+QString trimmedName(const QVariant &name)
+{
+    QString s = name.toString();
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+/// The text of a description as Windows-1252 brought to Unicode, so that upper() turns every letter
+/// (accented ones too) into its capital: the server's upper() on text without a character set
+/// changes only a to z.
+QString foldedCase(const QString &expression, int length)
+{
+    const QString n = QString::number(length);
+    return QStringLiteral("upper(cast(cast(") + expression + QStringLiteral(" as varchar(") + n +
+           QStringLiteral(") character set win1252) as varchar(") + n + QStringLiteral(") character set utf8))");
+}
+
+} // namespace
+
+TablesPage::TablesPage(db::Connection &connection, QWidget *parent)
+    : QWidget(parent), connection_(connection),
+      Qtabela_(new Dataset(connection, QString(), QStringLiteral("TABELA"), this)),
+      Qdados_(new Dataset(connection, QString(), QStringLiteral("ID"), this))
+{
+    setObjectName(QStringLiteral("cxTabSheet3"));
+    Qtabela_->setObjectName(QStringLiteral("Qtabela"));
+    Qdados_->setObjectName(QStringLiteral("Qdados"));
+    Qdados_->setAfterPost(Dataset::AfterPost::Rerun); // QdadosAfterPost: the table read again
+    Qdados_->setInsertRunner(
+        [this](const QString &sql, const QVariantList &params) { return insertNewRow(sql, params); });
+    buildScreen();
+}
+
+QString TablesPage::tableListStatement(db::Connection &connection)
+{
+    // Older servers kept a column visivel on their table list that marked the lookup tables; a
+    // catalogue that has it is listed by it. Firebird 3 refuses that column: there the lookup tables
+    // are the user tables with both an ID and a DESCRICAO column.
+    const bool hasVisivel = !connection
+                                 .scalar(QStringLiteral("select first 1 1 from rdb$relation_fields\n"
+                                                        "where rdb$relation_name = 'RDB$RELATIONS' and "
+                                                        "rdb$field_name = 'VISIVEL'"))
+                                 .isNull();
+    if (hasVisivel)
+        return QStringLiteral("select rdb$relation_name as tabela from rdb$relations\n"
+                              "where rdb$system_flag=0 and visivel=1");
+    return QStringLiteral("select r.rdb$relation_name as tabela from rdb$relations r\n"
+                          "where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null\n"
+                          "and exists (select 1 from rdb$relation_fields f where f.rdb$relation_name = "
+                          "r.rdb$relation_name and f.rdb$field_name = 'ID')\n"
+                          "and exists (select 1 from rdb$relation_fields f where f.rdb$relation_name = "
+                          "r.rdb$relation_name and f.rdb$field_name = 'DESCRICAO')\n"
+                          "order by r.rdb$relation_name");
+}
+
+void TablesPage::openTableList()
+{
+    Qtabela_->openQuery(tableListStatement(connection_));
+    const QSignalBlocker quiet(cxLookupComboBox1);
+    cxLookupComboBox1->clear();
+    const int f = Qtabela_->fieldIndex(QStringLiteral("TABELA"));
+    for (int r = 0; r < Qtabela_->rowCount(); ++r)
+        cxLookupComboBox1->addItem(trimmedName(Qtabela_->rowAt(r).value(f)));
+    cxLookupComboBox1->setCurrentIndex(-1); // nothing chosen yet: "Ok" loads the first table
+}
+
+QString TablesPage::chosenTable() const
+{
+    return trimmedName(Qtabela_->value(QStringLiteral("TABELA")));
+}
+
+void TablesPage::cxLookupComboBox1PropertiesChange(int index)
+{
+    if (index < 0)
+        return;
+    guard(window(), [&] { Qtabela_->moveTo(index); });
+    cxButton19Click();
+}
+
+void TablesPage::cxButton19Click()
+{
+    // The previous table's columns go first, whatever happens next: a new, empty grid.
+    delete view_;
+    view_ = new QTableView(cxGrid1);
+    view_->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1->layout()->addWidget(view_);
+    Qdados_->close(); // a row still being typed is dropped
+    loadedTable_ = chosenTable();
+    guard(window(), [this] {
+        const QString table = loadedTable_.isEmpty() ? QString() : quoteIdentifier(loadedTable_);
+        Qdados_->setTable(table);
+        Qdados_->openQuery(QStringLiteral("Select * from ") + table);
+
+        // Qcampo: the columns of the table the list stands on, in their order in the table.
+        const db::ResultSet campos =
+            connection_.query(QStringLiteral("select a.rdb$field_name as campo from rdb$relation_fields a\n"
+                                             "where a.rdb$relation_name=?\n"
+                                             "order by a.rdb$field_position"),
+                              {loadedTable_});
+        std::vector<GridColumn> columns;
+        for (const db::Row &row : campos.rows) {
+            GridColumn c;
+            c.field = trimmedName(row.value(0));
+            c.caption = c.field;
+            const db::Column *col = Qdados_->column(c.field);
+            if (col && (col->type == db::ColumnType::Integer || col->type == db::ColumnType::BigInt))
+                c.kind = GridColumn::Kind::Integer;
+            columns.push_back(std::move(c));
+        }
+        auto *model = new DatasetModel(*Qdados_, std::move(columns), view_);
+        model->setAutoEdit(true); // typing into a cell starts editing its row
+        bindGrid(view_, model);
+        view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // columns fill the width
+    });
+}
+
+bool TablesPage::QdadosBeforePost(db::Transaction &transaction, const QVariant &descricao) const
+{
+    const db::Column *col = Qdados_->column(QStringLiteral("DESCRICAO"));
+    const int length = col && col->length > 0 ? col->length : 250;
+    const QString sql = QStringLiteral("select first 1 1 from ") + quoteIdentifier(loadedTable_) +
+                        QStringLiteral("\nwhere ") + foldedCase(QStringLiteral("\"DESCRICAO\""), length) +
+                        QStringLiteral(" = ") + foldedCase(QStringLiteral("?"), length);
+    return !transaction.query(sql, {descricao}, 1).empty();
+}
+
+db::ExecResult TablesPage::insertNewRow(const QString &sql, const QVariantList &params)
+{
+    const QVariant descricao = Qdados_->value(QStringLiteral("DESCRICAO"));
+    bool duplicate = false;
+    db::ExecResult result;
+    connection_.inTransaction({loadedTable_}, [&](db::Transaction &t) {
+        duplicate = QdadosBeforePost(t, descricao);
+        if (!duplicate)
+            result = t.execute(sql, params);
+    });
+    if (duplicate) { // told once the table is free again
+        warn(window(), QStringLiteral("Atenção este registo já existe!!"));
+        throw Refusal{};
+    }
+    return result;
+}
+
+void TablesPage::buildScreen()
+{
+    auto *strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("Panel3"));
+    strip->setFixedHeight(33);
+    auto *label = new QLabel(QStringLiteral("Tabela"), strip);
+    cxLookupComboBox1 = new QComboBox(strip);
+    cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
+    cxLookupComboBox1->setFixedWidth(240);
+    label->setBuddy(cxLookupComboBox1);
+    cxButton19 = new QPushButton(QStringLiteral("Ok"), strip);
+    cxButton19->setObjectName(QStringLiteral("cxButton19"));
+    cxButton19->setAutoDefault(false);
+    cxButton19->setFixedSize(60, 23);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(8);
+    row->addWidget(label);
+    row->addWidget(cxLookupComboBox1);
+    row->addWidget(cxButton19);
+    row->addStretch(1);
+    connect(cxButton19, &QPushButton::clicked, this, [this] { cxButton19Click(); });
+    connect(cxLookupComboBox1, &QComboBox::currentIndexChanged, this,
+            [this](int index) { cxLookupComboBox1PropertiesChange(index); });
+
+    cxGrid1 = new QFrame(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    auto *gridLayout = new QVBoxLayout(cxGrid1);
+    gridLayout->setContentsMargins(4, 0, 4, 2);
+    view_ = new QTableView(cxGrid1); // no table yet: a grid without data
+    view_->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    gridLayout->addWidget(view_);
+
+    Panel4_ = new RecordBar(*Qdados_, kBar, this);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(strip);
+    page->addWidget(cxGrid1, 1);
+    page->addWidget(Panel4_);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setStyleSheet(QStringLiteral("QLabel { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }"));
+    applyEditStyle(this);
+}
+
+} // namespace tal

@@ -1,0 +1,294 @@
+#include "userspage.h"
+
+#include "data/editstyle.h"
+#include "data/passwordhash.h"
+#include "data/session.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tal {
+
+namespace {
+
+const RecordBarLayout kBar{QStringLiteral("Panel34"),
+                           {QStringLiteral("cxButton2"), QStringLiteral("cxButton3"), QStringLiteral("cxButton4"),
+                            QStringLiteral("cxButton5"), QStringLiteral("cxButton6"), QStringLiteral("cxButton14"),
+                            QStringLiteral("cxButton7"), QStringLiteral("cxButton9"), QStringLiteral("cxButton8")},
+                           MessageRequest::Kind::Warning};
+
+const QString kPassword = QStringLiteral("PASSWORD_UTILIZADOR");
+const QString kCreate = QStringLiteral("Criar Password");
+const QString kChange = QStringLiteral("Alterar Password");
+constexpr int kBoxLeft = 76;
+
+/// What a password editor stores: nothing for an empty text, else its salted hash.
+QString stored(const QString &typed)
+{
+    return typed.isEmpty() ? QString(QLatin1String("")) : hashPassword(typed);
+}
+
+void confirm(QWidget *parent, const QString &text)
+{
+    messages().ask(parent, {MessageRequest::Kind::Question, QStringLiteral("Talerium"), text, QMessageBox::Ok,
+                            QMessageBox::Ok, QMessageBox::Ok});
+}
+
+bool allRights(const Dataset &ds)
+{
+    return ds.value(QStringLiteral("INSERIR_DADOS")).toInt() == 1 &&
+           ds.value(QStringLiteral("EDITAR_DADOS")).toInt() == 1 &&
+           ds.value(QStringLiteral("ELIMINAR_DADOS")).toInt() == 1;
+}
+
+} // namespace
+
+UsersPage::UsersPage(db::Connection &connection, QWidget *parent)
+    : QWidget(parent), connection_(connection),
+      Qutilizador_(new Dataset(connection, QStringLiteral("utilizador"), QStringLiteral("COD_UTILIZADOR"), this))
+{
+    setObjectName(QStringLiteral("cxTabSheet1"));
+    Qutilizador_->setObjectName(QStringLiteral("Qutilizador"));
+    Qutilizador_->setAfterPost(Dataset::AfterPost::Rerun); // back to the saved user by its key
+    Qutilizador_->addBeforePost([this](Dataset &ds) { QutilizadorBeforePost(ds); });
+    Qutilizador_->addAfterPost([this](Dataset &ds) { QutilizadorAfterPost(ds); });
+    Qutilizador_->addAfterScroll([this](Dataset &ds) { QutilizadorAfterScroll(ds); });
+    buildScreen();
+}
+
+void UsersPage::open()
+{
+    Qutilizador_->openTable();
+}
+
+// --- rights -------------------------------------------------------------------------------
+
+bool UsersPage::openToEveryone() const
+{
+    return connection_
+        .scalar(QStringLiteral("select first 1 cod_utilizador from utilizador\n"
+                               "where inserir_dados = 1 and editar_dados = 1 and eliminar_dados = 1"))
+        .isNull();
+}
+
+bool UsersPage::mayChangeUsers()
+{
+    if (openToEveryone())
+        return true;
+    for (const Right right : {Right::Insert, Right::Edit, Right::Remove})
+        if (!permitted(right, window()))
+            return false;
+    return true;
+}
+
+int UsersPage::othersWithAllRights(const QVariant &except) const
+{
+    return connection_
+        .scalar(QStringLiteral("select count(*) from utilizador\n"
+                               "where inserir_dados = 1 and editar_dados = 1 and eliminar_dados = 1\n"
+                               "and cod_utilizador is distinct from ?"),
+                {except})
+        .toInt();
+}
+
+bool UsersPage::cxButton8BeforeDelete()
+{
+    if (!mayChangeUsers())
+        return false;
+    const QVariant key = Qutilizador_->value(QStringLiteral("COD_UTILIZADOR"));
+    const int others =
+        connection_.scalar(QStringLiteral("select count(*) from utilizador where cod_utilizador <> ?"), {key}).toInt();
+    if (others > 0 && allRights(*Qutilizador_) && othersWithAllRights(key) == 0) {
+        warn(window(), QStringLiteral("Não pode eliminar o único utilizador com as três permissões "
+                                      "(inserir, editar e eliminar dados)!!"));
+        return false;
+    }
+    return true;
+}
+
+// --- rules --------------------------------------------------------------------------------
+
+void UsersPage::QutilizadorAfterScroll(Dataset &ds)
+{
+    cxButton_pass->setText(ds.value(kPassword).toString().isEmpty() ? kCreate : kChange);
+    showBox(Box::None); // the typed text stays
+}
+
+void UsersPage::QutilizadorBeforePost(Dataset &ds)
+{
+    if (!mayChangeUsers())
+        throw Refusal{};
+    if (ds.value(QStringLiteral("NOME")).toString().isEmpty()) {
+        warn(window(), QStringLiteral("Nome é um campo obrigatório!!"));
+        refuseAt(nome_);
+    }
+    // Nobody may be locked out of this page: some user keeps all three rights.
+    const QVariant key =
+        ds.state() == Dataset::State::Insert ? QVariant() : ds.oldValue(QStringLiteral("COD_UTILIZADOR"));
+    if (!allRights(ds) && othersWithAllRights(key) == 0) {
+        warn(window(), QStringLiteral("Pelo menos um utilizador tem de ter as três permissões "
+                                      "(inserir, editar e eliminar dados)!!"));
+        throw Refusal{};
+    }
+    if (open_ == Box::Create) {
+        if (cxpass->text() != cxpass1->text()) {
+            warn(window(), QStringLiteral("Password diferente da Confirmação da Password!!"));
+            refuseAt(cxpass);
+        }
+        ds.setValue(kPassword, stored(cxpass->text()));
+        confirm(window(), QStringLiteral("Password criada com sucesso!!"));
+        showBox(Box::None);
+    } else if (open_ == Box::Change) {
+        // The login's own check: a hash, or the plain text of an older catalogue.
+        if (!verifyPassword(cxold_pass->text(), ds.value(kPassword).toString())) {
+            warn(window(), QStringLiteral("Password errada!!"));
+            refuseAt(cxold_pass);
+        }
+        if (cxnewpass->text() != cxnewpass1->text()) {
+            warn(window(), QStringLiteral("Nova Password diferente da Confirmação da Password!!"));
+            refuseAt(cxnewpass);
+        }
+        ds.setValue(kPassword, stored(cxnewpass->text()));
+        confirm(window(), QStringLiteral("Password alterada com sucesso!!"));
+        showBox(Box::None);
+    }
+}
+
+void UsersPage::QutilizadorAfterPost(Dataset &)
+{
+    // The dataset is back on the saved user (found by the key the write returned); the row-change
+    // rule follows. The login list shows the change at once.
+    if (afterUserSaved)
+        afterUserSaved();
+}
+
+// --- password boxes -----------------------------------------------------------------------
+
+void UsersPage::cxButton_passClick()
+{
+    if (!Qutilizador_->isEditing())
+        return;
+    showBox(cxButton_pass->text() == kCreate ? Box::Create : Box::Change);
+}
+
+void UsersPage::showBox(Box box)
+{
+    open_ = box;
+    cxcriar_password->setVisible(box == Box::Create);
+    cxaltera_password->setVisible(box == Box::Change);
+    if (box == Box::Create)
+        cxcriar_password->move(kBoxLeft, cxcriar_password->y());
+    else if (box == Box::Change)
+        cxaltera_password->move(kBoxLeft, cxaltera_password->y());
+}
+
+// --- screen -------------------------------------------------------------------------------
+
+void UsersPage::buildScreen()
+{
+    Dataset &ds = *Qutilizador_;
+    auto *fields = new QWidget(this);
+    fields->setObjectName(QStringLiteral("Panel_utilizador"));
+    auto label = [fields](const char *text, const QRect &at) {
+        auto *l = new QLabel(QString::fromUtf8(text), fields);
+        l->setGeometry(at);
+        return l;
+    };
+    auto line = [&](const char *field, const char *name, const QRect &at) {
+        auto *e = new BoundLineEdit(ds, QString::fromLatin1(field), fields);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(at);
+        return e;
+    };
+
+    label("Utilizador", {10, 6, 70, 21});
+    nome_ = line("NOME", "cxDBTextEdit1", {84, 6, 452, 21});
+    label("Contacto", {10, 32, 70, 21});
+    auto *contacto = line("CONTACTO", "cxDBTextEdit2", {84, 32, 190, 21});
+    label("Função", {290, 32, 50, 21});
+    auto *funcao = line("FUNCAO", "cxDBTextEdit3", {340, 32, 196, 21});
+
+    auto *permissoes = new QGroupBox(QStringLiteral("  Permissões  "), fields);
+    permissoes->setObjectName(QStringLiteral("cxGroupBox1"));
+    permissoes->setGeometry(10, 56, 526, 42);
+    auto *inserir =
+        new BoundCheckBox(ds, QStringLiteral("INSERIR_DADOS"), QStringLiteral(" Inserir dados"), permissoes);
+    inserir->setObjectName(QStringLiteral("cxDBCheckBox1"));
+    inserir->setGeometry(20, 16, 150, 20);
+    auto *editar = new BoundCheckBox(ds, QStringLiteral("EDITAR_DADOS"), QStringLiteral(" Editar dados"), permissoes);
+    editar->setObjectName(QStringLiteral("cxDBCheckBox2"));
+    editar->setGeometry(190, 16, 150, 20);
+    auto *eliminar =
+        new BoundCheckBox(ds, QStringLiteral("ELIMINAR_DADOS"), QStringLiteral(" Eliminar dados"), permissoes);
+    eliminar->setObjectName(QStringLiteral("cxDBCheckBox3"));
+    eliminar->setGeometry(360, 16, 150, 20);
+
+    cxButton_pass = new QPushButton(kCreate, fields);
+    cxButton_pass->setObjectName(QStringLiteral("cxButton_pass"));
+    cxButton_pass->setGeometry(10, 103, 130, 24);
+    cxButton_pass->setAutoDefault(false);
+    cxButton_pass->setCursor(Qt::PointingHandCursor);
+    cxButton_pass->setStyleSheet(QStringLiteral("QPushButton { background: rgb(58, 58, 58); color: white; border: none;"
+                                                " font-family: Verdana; font-size: 8pt; }"
+                                                "QPushButton:pressed { background: rgb(90, 90, 90); }"));
+    connect(cxButton_pass, &QPushButton::clicked, this, [this] { cxButton_passClick(); });
+
+    // The two boxes; their editors are masked and bound to nothing.
+    auto box = [fields](const char *title, const char *name, int height) {
+        auto *b = new QGroupBox(QString::fromUtf8(title), fields);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(kBoxLeft, 130, 320, height);
+        b->hide();
+        return b;
+    };
+    auto secret = [](QGroupBox *b, const char *caption, const char *name, int y) {
+        auto *l = new QLabel(QString::fromUtf8(caption), b);
+        l->setGeometry(12, y, 100, 21);
+        auto *e = new QLineEdit(b);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(116, y, 190, 21);
+        e->setEchoMode(QLineEdit::Password);
+        l->setBuddy(e);
+        return e;
+    };
+    cxcriar_password = box(" Criar Password ", "cxcriar_password", 70);
+    cxpass = secret(cxcriar_password, "Password", "cxpass", 18);
+    cxpass1 = secret(cxcriar_password, "Confirmar Pass", "cxpass1", 43);
+    cxaltera_password = box(" Alterar Password ", "cxaltera_password", 96);
+    cxold_pass = secret(cxaltera_password, "Password", "cxold_pass", 18);
+    cxnewpass = secret(cxaltera_password, "Nova Password", "cxnewpass", 43);
+    cxnewpass1 = secret(cxaltera_password, "Confirmar Pass", "cxnewpass1", 68);
+
+    Panel34_ = new RecordBar(ds, kBar, this);
+    Panel34_->permits = [this](Right right) { return openToEveryone() || permitted(right, window()); };
+    Panel34_->beforeDelete = [this] { return cxButton8BeforeDelete(); };
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(fields, 1);
+    page->addWidget(Panel34_);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setStyleSheet(QStringLiteral("QLabel, QGroupBox, QCheckBox { color: rgb(38, 38, 38); font-family: Verdana;"
+                                 " font-size: 8pt; }\n"
+                                 "QGroupBox { background-color: white; border: 1px solid rgb(0, 160, 200);"
+                                 " margin-top: 7px; }\n"
+                                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                                 " left: 10px; padding: 0px; background-color: white; }\n"
+                                 "QLineEdit { lineedit-password-character: 42; }"));
+    applyEditStyle(this);
+
+    QList<QWidget *> order{nome_,         contacto, funcao,  inserir,    editar,    eliminar,
+                           cxButton_pass, cxpass,   cxpass1, cxold_pass, cxnewpass, cxnewpass1};
+    for (int b = 0; b < 9; ++b)
+        order << Panel34_->button(RecordBar::Button(b));
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+} // namespace tal
