@@ -41,6 +41,10 @@ QString describe(const db::DbError &e)
         return QStringLiteral("A ficha a que estes dados pertencem (ou que os usa) foi eliminada ou alterada por "
                               "outro utilizador. Os seus dados continuam no ecrã!!\n\n") +
                e.text();
+    if (e.hasCode(isc_already_opened))
+        return QStringLiteral("O catálogo está aberto por outro programa neste computador (outra cópia do Talerium, "
+                              "ou uma ferramenta da base de dados). Feche esse programa e tente de novo; para "
+                              "trabalharem vários ao mesmo tempo, o catálogo tem de estar num servidor Firebird!!");
     if (e.code() == isc_io_error) {
         switch (e.osError()) {
         case ENOSPC:

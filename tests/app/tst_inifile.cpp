@@ -65,6 +65,9 @@ void TestIniFile::parse_data()
     QTest::newRow("Windows-1252 text") << QByteArray("CAMINHO_BD\r\nC:\\Colec\xE7\xF5"
                                                      "es\\BD.GDB\r\n")
                                        << false << rows({S("C:\\Colecções\\BD.GDB")});
+    QTest::newRow("UTF-8 text (written on Linux)")
+        << QByteArray("CAMINHO_BD\r\n/home/jo\xC3\xA3o/Cole\xC3\xA7\xC3\xA3o.fdb\r\n") << false
+        << rows({QStringLiteral("/home/joão/Coleção.fdb")});
     QTest::newRow("content ends at the first NUL")
         << QByteArray("CAMINHO_BD\r\n/srv/bd/BD.GDB\0\r\n/outra\r\n", 36) << false << rows({path});
     QTest::newRow("empty file: no line") << QByteArray() << false << std::optional<QStringList>();

@@ -1,6 +1,7 @@
 // The main window against real catalogues: connection through ini.ini, start-up, login, side bar
 // and the exit question.
 #include "app/Uprincipal.h"
+#include "app/qttexts.h"
 #include "data/errors.h"
 #include "data/passwordhash.h"
 #include "data/session.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -119,6 +121,13 @@ private slots:
     void badIniLineIsAnError();
     void iniWithoutPathKeepsBuiltInDatabase();
     void otherDatabaseErrorsReachTheErrorBox();
+    void windowsDrivePathIsNotFound();
+    void catalogueInUseIsNotNotFound();
+    void accentedPathInEitherEncoding_data();
+    void accentedPathInEitherEncoding();
+    void okTakesEnterAndSpace_data();
+    void okTakesEnterAndSpace();
+    void messageBoxesSpeakPortuguese();
 
     // Start-up and login
     void startsWithFocusOnLowestUser();
@@ -348,6 +357,116 @@ void TestPrincipal::login_data()
     QTest::newRow("no password, nothing typed") << QVariant() << QString() << false << true;
     QTest::newRow("empty password, nothing typed") << QVariant(QStringLiteral("")) << QString() << true << true;
     QTest::newRow("no password, something typed") << QVariant() << QStringLiteral("x") << false << false;
+}
+
+void TestPrincipal::okTakesEnterAndSpace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestPrincipal::okTakesEnterAndSpace()
+{
+    QFETCH(int, key);
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Rita"), hashPassword(QStringLiteral("segredo"), 10));
+    Folders f;
+    cat.writeIni(f.work.path());
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *password = child<QLineEdit>(w, "cxpassword");
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("segredo"));
+    QTest::keyClick(password, Qt::Key_Tab); // to "Ok"
+    auto *ok = child<QPushButton>(w, "cxButton1");
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key(key));
+    QVERIFY(w.loggedIn());
+    QVERIFY(fake->requests.isEmpty());
+}
+
+void TestPrincipal::messageBoxesSpeakPortuguese()
+{
+    // The program loads Qt's own Portuguese texts: the boxes' buttons read "Sim" and "Não".
+    QVERIFY(installPortugueseQtTexts(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes").remove(QLatin1Char('&')), QStringLiteral("Sim"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No").remove(QLatin1Char('&')), QStringLiteral("Não"));
+}
+
+void TestPrincipal::windowsDrivePathIsNotFound()
+{
+    // A drive-letter path names a file on a Windows machine: not found here, not a server's name.
+    Folders f;
+    f.writeIni("CAMINHO_BD\r\nC:\\desenvolvimento\\Talerium\\BD.GDB\r\n");
+    test::ScopedFakeMessages fake;
+    TFprincipal w;
+    QCOMPARE(fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
+    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("servidor:/var/lib/firebird/colecao.fdb")));
+    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("/home/joão/colecao.fdb")));
+}
+
+void TestPrincipal::accentedPathInEitherEncoding_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8 (Linux)") << QByteArray("UTF-8");
+    QTest::newRow("Windows-1252") << QByteArray("windows-1252");
+}
+
+void TestPrincipal::accentedPathInEitherEncoding()
+{
+    QFETCH(QByteArray, encoding);
+    test::TestCatalogue cat;
+    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    cat.connection().disconnect();
+    Folders f;
+    const QString folder = f.work.filePath(QStringLiteral("joão"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/coleção.fdb");
+    QVERIFY(QFile::copy(cat.path(), path));
+    const QByteArray bytes = encoding == "UTF-8" ? path.toUtf8() : db::encodeCp1252(path);
+    f.writeIni("CAMINHO_BD\r\n" + bytes + "\r\n");
+    test::ScopedFakeMessages fake;
+    if (encoding != "UTF-8") {
+        // A file written on Windows names the path in its bytes; the same bytes name it here.
+        QVERIFY(QFile::rename(path, QString::fromLocal8Bit(QByteArray(
+                                        folder.toUtf8() + "/" + db::encodeCp1252(QStringLiteral("coleção.fdb"))))));
+    }
+    TFprincipal w;
+    if (encoding == "UTF-8") {
+        QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(QLatin1Char('|'))));
+        QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+    }
+    QCOMPARE(w.IBODatabase1().database(), path);
+}
+
+void TestPrincipal::catalogueInUseIsNotNotFound()
+{
+    // Another program on this machine holds the catalogue (the embedded engine opens it alone):
+    // its own message, not "not found".
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    QProcess holder;
+    holder.start(QStringLiteral("isql-fb"),
+                 {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), cat.path()});
+    QVERIFY(holder.waitForStarted());
+    holder.write("select count(*) from rdb$database;\n");
+    QVERIFY(holder.waitForReadyRead(20000));
+    cat.connection().disconnect();
+    {
+        test::ScopedFakeMessages fake;
+        TFprincipal w;
+        QCOMPARE(fake->requests.size(), 1);
+        QCOMPARE(fake->requests.front().kind, Kind::Error);
+        QVERIFY2(fake->texts().first().contains(QStringLiteral("aberto por outro programa")),
+                 qPrintable(fake->texts().first()));
+    }
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(20000));
 }
 
 void TestPrincipal::login()

@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace tal;
 using State = Dataset::State;
 
@@ -41,6 +44,8 @@ private slots:
     void lookupBoxStoresTheCode();
     void lineEditRefusesBrowseAndOverlength();
     void gridTypingNeedsTheRightToEdit();
+    void twoUsersSavingTheSameFieldLoseNothing();
+    void memoChangedElsewhereIsNotOverwritten();
 
 private:
     int addContact(const QString &name);
@@ -440,6 +445,73 @@ void TestDataset::gridTypingNeedsTheRightToEdit()
     QTRY_COMPARE(rows.state(), State::Edit); // the editor hands its text over once Enter is through
     QVERIFY(boxes->texts().isEmpty());
     QCOMPARE(rows.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Espanha"));
+}
+
+void TestDataset::twoUsersSavingTheSameFieldLoseNothing()
+{
+    // Two collectors, each on a connection of their own, add 1 to the same field of the same row as
+    // fast as they can. Every save either counts or is refused with a message; none is lost.
+    const int id = addContact(QStringLiteral("0"));
+    constexpr int kAttempts = 150;
+    std::atomic<int> saved = 0;
+    std::atomic<int> stale = 0;
+    std::atomic<int> busy = 0;
+    const auto collector = [&] {
+        std::unique_ptr<db::Connection> connection = cat_->connect();
+        Dataset ds(*connection, QStringLiteral("contactos"), QStringLiteral("ID"));
+        ds.openTable();
+        for (int i = 0; i < kAttempts; ++i) {
+            ds.refresh();
+            ds.edit();
+            ds.setValue(QStringLiteral("NOME"), QString::number(ds.value(QStringLiteral("NOME")).toInt() + 1));
+            try {
+                ds.post();
+                ++saved;
+            } catch (const StaleRow &) {
+                ++stale;
+                ds.cancel();
+            } catch (const db::DbError &e) {
+                QVERIFY2(!describe(e).startsWith(e.text()), qPrintable(e.text())); // a collector's message
+                ++busy;
+                ds.cancel();
+            }
+        }
+    };
+    std::thread first(collector);
+    std::thread second(collector);
+    first.join();
+    second.join();
+    const int stored =
+        cat_->connection().scalar(QStringLiteral("select nome from contactos where id = ?"), {id}).toString().toInt();
+    qInfo("attempted %d, saved %d, refused as changed by the other %d, refused while the other held the row %d, "
+          "lost %d",
+          2 * kAttempts, saved.load(), stale.load(), busy.load(), saved.load() - stored);
+    QCOMPARE(saved + stale + busy, 2 * kAttempts);
+    QCOMPARE(stored, saved.load());
+}
+
+void TestDataset::memoChangedElsewhereIsNotOverwritten()
+{
+    // The check compares what was read with what is stored now, notes (a text blob) included.
+    const int id = addContact(QStringLiteral("Ana"));
+    cat_->connection().execute(QStringLiteral("update contactos set obs = ? where id = ?"),
+                               {QString(40000, QLatin1Char('x')), id});
+    ds_->openTable();
+    ds_->edit();
+    ds_->setValue(QStringLiteral("OBS"), QStringLiteral("as minhas notas"));
+    cat_->connection().execute(QStringLiteral("update contactos set obs = ? where id = ?"),
+                               {QStringLiteral("as notas do outro"), id});
+    QVERIFY_THROWS_EXCEPTION(StaleRow, ds_->post());
+    QCOMPARE(ds_->state(), Dataset::State::Edit);
+    QCOMPARE(cat_->connection().scalar(QStringLiteral("select obs from contactos where id = ?"), {id}).toString(),
+             QStringLiteral("as notas do outro"));
+    ds_->cancel();
+    ds_->refresh();
+    ds_->edit();
+    ds_->setValue(QStringLiteral("OBS"), QStringLiteral("as minhas notas"));
+    ds_->post();
+    QCOMPARE(cat_->connection().scalar(QStringLiteral("select obs from contactos where id = ?"), {id}).toString(),
+             QStringLiteral("as minhas notas"));
 }
 
 QTEST_MAIN(TestDataset)

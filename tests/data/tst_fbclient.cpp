@@ -14,6 +14,7 @@ class TestFbClient : public QObject {
 private slots:
     void keysAreAssignedInEveryTable();
     void windows1252RoundTrip();
+    void textTheCatalogueCannotHoldIsRefused();
     void everyParameterType();
     void missingFileReportsIoError();
     void tooLongValueIsRefusedByTheServer();
@@ -63,6 +64,31 @@ void TestFbClient::windows1252RoundTrip()
                       {QStringLiteral("€")})
                  .toInt(),
              0x80);
+    // The five bytes Windows-1252 leaves undefined still read back as they were written.
+    c.executeImmediate(QStringLiteral("insert into pais (id, descricao) values (0, 'x' || ascii_char(129) || "
+                                      "ascii_char(141) || ascii_char(143) || ascii_char(144) || ascii_char(157))"));
+    const QString odd =
+        c.scalar(QStringLiteral("select descricao from pais where descricao starting with 'x'")).toString();
+    c.execute(QStringLiteral("update pais set descricao = ? where descricao = ?"),
+              {QString(odd + QLatin1Char('y')), odd});
+    QCOMPARE(
+        c.scalar(QStringLiteral("select octet_length(descricao) from pais where descricao starting with 'x'")).toInt(),
+        7);
+}
+
+void TestFbClient::textTheCatalogueCannotHoldIsRefused()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    // Nothing is ever stored as '?': a character outside Windows-1252 stops the statement.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"),
+                                                    {QStringLiteral("Ελλάδα")}));
+    QCOMPARE(db::unrepresentableCp1252(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
+             QStringLiteral("Ε λ ά δ α 🙂"));
+    // A text longer than a parameter can carry is refused whole, never cut to its last 16 bits.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("update contactos set obs = obs where nome = ?"),
+                                                    {QString(65537, QLatin1Char('a'))}));
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from pais")).toInt(), 0);
 }
 
 void TestFbClient::everyParameterType()
