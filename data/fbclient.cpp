@@ -431,8 +431,6 @@ QByteArray dpb(const Credentials &c, bool create)
     b->insertString(&st, isc_dpb_user_name, c.user.toUtf8().constData());
     b->insertString(&st, isc_dpb_password, c.password.toUtf8().constData());
     b->insertInt(&st, isc_dpb_sql_dialect, 3);
-    // The path goes as UTF-8 whatever the system's locale, so "/home/joão/..." opens under any.
-    b->insertTag(&st, isc_dpb_utf8_filename);
     b->insertInt(&st, isc_dpb_force_write, 1);
     b->insertInt(&st, isc_dpb_no_reserve, 0);
     if (create)
@@ -653,7 +651,8 @@ void Connection::connect()
     try {
         Status st;
         const QByteArray params = dpb(credentials_, false);
-        const QByteArray path = database_.toUtf8();
+        // In the system's own encoding, which the client converts as the locale says.
+        const QByteArray path = database_.toLocal8Bit();
         d->attachment.reset(
             master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
                                                       reinterpret_cast<const unsigned char *>(params.constData())));
@@ -764,7 +763,7 @@ void Connection::createDatabase(const QString &path, const Credentials &credenti
     try {
         Status st;
         const QByteArray params = dpb(credentials, true);
-        const QByteArray file = path.toUtf8();
+        const QByteArray file = path.toLocal8Bit();
         IAttachment *att =
             master()->getDispatcher()->createDatabase(&st, file.constData(), unsigned(params.size()),
                                                       reinterpret_cast<const unsigned char *>(params.constData()));
