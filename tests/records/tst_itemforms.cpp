@@ -1398,6 +1398,12 @@ void TestItemForms::screenshots()
         open();
         QTest::qWait(20);
         test::screenshot(form_.get(), banknote ? QStringLiteral("Fnota") : QStringLiteral("Fmoeda"));
+        // A collection value open for typing, in full with two decimals.
+        click("cxButton20");
+        openCell(QStringLiteral("Valor Colecção"));
+        QTest::qWait(20);
+        test::screenshot(form_.get(), banknote ? QStringLiteral("Fnota_editing") : QStringLiteral("Fmoeda_editing"));
+        click("cxButton19");
         form_.reset();
     }
 }
