@@ -1,10 +1,10 @@
 #include "Uprincipal.h"
 
-#include "data/editstyle.h"
-#include "data/errors.h"
-#include "data/messages.h"
-#include "data/passwordhash.h"
-#include "data/session.h"
+#include "data/forms/editstyle.h"
+#include "data/forms/guard.h"
+#include "data/forms/messages.h"
+#include "data/auth/passwordhash.h"
+#include "data/auth/session.h"
 #include "resources/artwork.h"
 
 #include <QApplication>

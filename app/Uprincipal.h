@@ -3,7 +3,7 @@
 // from which every area opens.
 
 #include "app/inifile.h"
-#include "data/fbclient.h"
+#include "data/db/fbclient.h"
 
 #include <QHash>
 #include <QPoint>

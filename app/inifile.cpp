@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "data/fbclient.h"
+#include "data/db/fbclient.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,9 +11,9 @@
 #include "coinformbench.h"
 #endif
 
-#include "data/catalogue.h"
-#include "data/dataset.h"
-#include "data/fbclient.h"
+#include "data/catalogue/catalogue.h"
+#include "data/db/dataset.h"
+#include "data/db/fbclient.h"
 
 #include <QApplication>
 #include <QColor>

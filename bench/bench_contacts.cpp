@@ -6,9 +6,9 @@
 
 #include "benchsupport.h"
 
-#include "data/catalogue.h"
-#include "data/dataset.h"
-#include "data/fbclient.h"
+#include "data/catalogue/catalogue.h"
+#include "data/db/dataset.h"
+#include "data/db/fbclient.h"
 
 #include <QCoreApplication>
 #include <QDir>

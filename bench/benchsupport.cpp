@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
-#include "data/fbclient.h"
-#include "data/fbhandles.h"
+#include "data/db/fbclient.h"
+#include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -2,7 +2,7 @@
 
 #include "benchsupport.h"
 
-#include "data/messages.h"
+#include "data/forms/messages.h"
 #include "records/Umoeda.h"
 #include "records/photobox.h"
 

@@ -1,4 +1,5 @@
 #include "Uconfig.h"
+#include "data/forms/guard.h"
 
 #include "config/tablespage.h"
 #include "config/userspage.h"

@@ -1,6 +1,7 @@
 #include "tablespage.h"
+#include "data/forms/guard.h"
 
-#include "data/editstyle.h"
+#include "data/forms/editstyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

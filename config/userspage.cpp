@@ -1,8 +1,8 @@
 #include "userspage.h"
 
-#include "data/editstyle.h"
-#include "data/passwordhash.h"
-#include "data/session.h"
+#include "data/forms/editstyle.h"
+#include "data/auth/passwordhash.h"
+#include "data/auth/session.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // and a password set or changed through two password boxes. Passwords are stored as salted
 // hashes, never as typed.
 
-#include "data/boundeditors.h"
-#include "data/recordbar.h"
+#include "data/forms/boundeditors.h"
+#include "data/forms/recordbar.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "Ucontactos.h"
+#include "data/forms/guard.h"
 
-#include "data/editstyle.h"
+#include "data/forms/editstyle.h"
 #include "resources/artwork.h"
 
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #pragma once
 // The collector's contacts book: one record form over the table contactos.
 
-#include "data/boundeditors.h"
-#include "data/recordbar.h"
-#include "data/recordform.h"
+#include "data/forms/boundeditors.h"
+#include "data/forms/recordbar.h"
+#include "data/forms/recordform.h"
 
 namespace tal {
 

@@ -1,7 +1,8 @@
 #include "itemform.h"
+#include "data/forms/guard.h"
 
-#include "data/editstyle.h"
-#include "data/searchcontext.h"
+#include "data/forms/editstyle.h"
+#include "search/searchcontext.h"
 #include "historygrid.h"
 #include "photobox.h"
 #include "resources/artwork.h"

@@ -3,9 +3,9 @@
 // of each kind (tables, columns, captions, side codes, banner, layout). Above, the item's fields and
 // its two photos; below, its acquisition history with a bar of its own.
 
-#include "data/boundeditors.h"
-#include "data/recordbar.h"
-#include "data/recordform.h"
+#include "data/forms/boundeditors.h"
+#include "data/forms/recordbar.h"
+#include "data/forms/recordform.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "photobox.h"
 
-#include "data/errors.h"
-#include "data/messages.h"
+#include "data/db/errors.h"
+#include "data/forms/messages.h"
 
 #include <QDir>
 #include <QFileInfo>

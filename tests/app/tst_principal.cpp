@@ -2,9 +2,9 @@
 // and the exit question.
 #include "app/Uprincipal.h"
 #include "app/qttexts.h"
-#include "data/errors.h"
-#include "data/passwordhash.h"
-#include "data/session.h"
+#include "data/forms/guard.h"
+#include "data/auth/passwordhash.h"
+#include "data/auth/session.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/testcatalogue.h"
 

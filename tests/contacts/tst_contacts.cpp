@@ -1,6 +1,6 @@
 // The contacts book driven through its widgets, by object name, against a real catalogue.
 #include "contacts/Ucontactos.h"
-#include "data/session.h"
+#include "data/auth/session.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"

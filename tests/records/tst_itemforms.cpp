@@ -1,7 +1,7 @@
 // The coin and banknote forms driven through their controls, by object name, against real
 // catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
-#include "data/searchcontext.h"
-#include "data/session.h"
+#include "search/searchcontext.h"
+#include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
 #include "records/historygrid.h"

@@ -1,6 +1,6 @@
 #include "rowlock.h"
 
-#include "data/fbhandles.h"
+#include "data/db/fbhandles.h"
 
 #include <ibase.h>
 

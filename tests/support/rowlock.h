@@ -2,7 +2,7 @@
 // Another collector's program in the middle of a save: a row updated in a transaction that is
 // left open, so that the row stays locked until the lock is dropped.
 
-#include "data/fbclient.h"
+#include "data/db/fbclient.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "testcatalogue.h"
 
-#include "data/catalogue.h"
+#include "data/catalogue/catalogue.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // A catalogue of its own for each test: created from the schema in a temporary folder, dropped
 // with the fixture.
 
-#include "data/fbclient.h"
+#include "data/db/fbclient.h"
 
 #include <QTemporaryDir>
 

@@ -1,0 +1,790 @@
+#include "data/db/fbclient.h"
+#include "data/db/fbhandles.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstring>
+
+using namespace Firebird;
+
+namespace tal::db {
+
+namespace {
+
+using fb::master;
+using fb::Owned;
+using fb::Ref;
+using fb::Status;
+
+IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
+DbError toDbError(IStatus *status)
+{
+    QList<int> codes;
+    int osError = 0;
+    const ISC_STATUS *v = status->getErrors();
+    for (const ISC_STATUS *p = v; *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        switch (kind) {
+        case isc_arg_gds:
+            codes.append(int(*p++));
+            break;
+        case isc_arg_unix:
+        case isc_arg_win32:
+            if (osError == 0)
+                osError = int(*p);
+            ++p;
+            break;
+        case isc_arg_cstring:
+            p += 2;
+            break;
+        default:
+            ++p;
+            break;
+        }
+    }
+    char buffer[2048];
+    const unsigned n = util()->formatStatus(buffer, sizeof buffer, status);
+    char state[6] = {};
+    fb_sqlstate(state, v);
+    // The client writes its lines with '\n' between them; keep the text exactly as it reports it.
+    QString text = QString::fromLocal8Bit(buffer, int(std::strlen(buffer) < n ? std::strlen(buffer) : n));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
+}
+
+bool isLostConnection(const DbError &e)
+{
+    // network error, connection shut down, attachment shut down
+    return e.hasCode(335544721) || e.hasCode(335544528) || e.hasCode(335544856) || e.hasCode(335544741);
+}
+
+// Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
+// itself converts them, so that they survive a round trip.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+/// The Windows-1252 byte of `u`, or -1 when it has none.
+int cp1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == u)
+            return 0x80 + k;
+    return -1;
+}
+
+bool isUnicodeCharset(unsigned cs)
+{
+    return cs == 3 /*UNICODE_FSS*/ || cs == 4 /*UTF8*/;
+}
+
+QString decodeText(const char *data, int size, unsigned charset)
+{
+    return isUnicodeCharset(charset) ? QString::fromUtf8(data, size) : decodeCp1252(data, size);
+}
+
+QByteArray encodeText(const QString &text, unsigned charset)
+{
+    return isUnicodeCharset(charset) ? text.toUtf8() : encodeCp1252(text);
+}
+
+/// Reads one message buffer into QVariants, with the column layout computed once per statement.
+struct OutputLayout {
+    struct Field {
+        unsigned type, subType, charset, length, offset, nullOffset;
+        int scale;
+    };
+    std::vector<Field> fields;
+    std::shared_ptr<Columns> columns = std::make_shared<Columns>();
+    unsigned messageLength = 0;
+
+    explicit OutputLayout(IMessageMetadata *meta)
+    {
+        Status st;
+        const unsigned n = meta->getCount(&st);
+        messageLength = meta->getMessageLength(&st);
+        for (unsigned i = 0; i < n; ++i) {
+            Field f{meta->getType(&st, i),    unsigned(meta->getSubType(&st, i)),
+                    meta->getCharSet(&st, i), meta->getLength(&st, i),
+                    meta->getOffset(&st, i),  meta->getNullOffset(&st, i),
+                    meta->getScale(&st, i)};
+            fields.push_back(f);
+            Column c;
+            c.name = QString::fromUtf8(meta->getAlias(&st, i));
+            c.nullable = meta->isNullable(&st, i);
+            switch (f.type) {
+            case SQL_TEXT:
+            case SQL_VARYING:
+                c.type = ColumnType::Text;
+                c.length = int(f.length) / (f.charset == 4 ? 4 : f.charset == 3 ? 3 : 1);
+                break;
+            case SQL_SHORT:
+            case SQL_LONG:
+                c.type = f.scale == 0 ? ColumnType::Integer : ColumnType::Double;
+                break;
+            case SQL_INT64:
+                c.type = f.scale == 0 ? ColumnType::BigInt : ColumnType::Double;
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                c.type = ColumnType::Double;
+                break;
+            case SQL_TYPE_DATE:
+                c.type = ColumnType::Date;
+                break;
+            case SQL_TYPE_TIME:
+                c.type = ColumnType::Time;
+                break;
+            case SQL_TIMESTAMP:
+                c.type = ColumnType::Timestamp;
+                break;
+            case SQL_BLOB:
+                c.type = f.subType == 1 ? ColumnType::TextBlob : ColumnType::Blob;
+                break;
+            case SQL_BOOLEAN:
+                c.type = ColumnType::Boolean;
+                break;
+            default:
+                c.type = ColumnType::Other;
+            }
+            columns->push_back(c);
+        }
+    }
+
+    static double scaled(qint64 v, int scale)
+    {
+        double d = double(v);
+        for (int s = scale; s < 0; ++s)
+            d /= 10;
+        return d;
+    }
+
+    QVariant readBlob(IAttachment *att, ITransaction *tra, const ISC_QUAD *id, const Field &f) const
+    {
+        Status st;
+        Ref<IBlob> blob(att->openBlob(&st, tra, const_cast<ISC_QUAD *>(id), 0, nullptr));
+        QByteArray bytes;
+        char chunk[32768];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+            if (r == IStatus::RESULT_NO_DATA)
+                break;
+            bytes.append(chunk, int(got));
+        }
+        blob->close(&st);
+        (void)blob.release(); // close() released it
+        if (f.subType == 1)
+            return decodeText(bytes.constData(), int(bytes.size()), f.charset);
+        return bytes;
+    }
+
+    Row read(const unsigned char *buf, IAttachment *att, ITransaction *tra) const
+    {
+        Row row;
+        row.reserve(int(fields.size()));
+        for (const Field &f : fields) {
+            if (*reinterpret_cast<const short *>(buf + f.nullOffset)) {
+                row.append(QVariant());
+                continue;
+            }
+            const unsigned char *p = buf + f.offset;
+            switch (f.type) {
+            case SQL_TEXT: {
+                int len = int(f.length);
+                while (len > 0 && p[len - 1] == ' ')
+                    --len; // CHAR columns come padded with spaces
+                row.append(decodeText(reinterpret_cast<const char *>(p), len, f.charset));
+                break;
+            }
+            case SQL_VARYING: {
+                const auto len = *reinterpret_cast<const unsigned short *>(p);
+                row.append(decodeText(reinterpret_cast<const char *>(p + 2), len, f.charset));
+                break;
+            }
+            case SQL_SHORT: {
+                const qint16 v = *reinterpret_cast<const qint16 *>(p);
+                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(int(v)));
+                break;
+            }
+            case SQL_LONG: {
+                const qint32 v = *reinterpret_cast<const qint32 *>(p);
+                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(int(v)));
+                break;
+            }
+            case SQL_INT64: {
+                const qint64 v = *reinterpret_cast<const qint64 *>(p);
+                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(v));
+                break;
+            }
+            case SQL_FLOAT:
+                row.append(double(*reinterpret_cast<const float *>(p)));
+                break;
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                row.append(*reinterpret_cast<const double *>(p));
+                break;
+            case SQL_TYPE_DATE: {
+                unsigned y, m, d;
+                util()->decodeDate(*reinterpret_cast<const ISC_DATE *>(p), &y, &m, &d);
+                row.append(QDate(int(y), int(m), int(d)));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                unsigned h, mi, s, frac;
+                util()->decodeTime(*reinterpret_cast<const ISC_TIME *>(p), &h, &mi, &s, &frac);
+                row.append(QTime(int(h), int(mi), int(s), int(frac / 10)));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+                unsigned y, m, d, h, mi, s, frac;
+                util()->decodeDate(ts->timestamp_date, &y, &m, &d);
+                util()->decodeTime(ts->timestamp_time, &h, &mi, &s, &frac);
+                row.append(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10))));
+                break;
+            }
+            case SQL_BLOB:
+                row.append(readBlob(att, tra, reinterpret_cast<const ISC_QUAD *>(p), f));
+                break;
+            case SQL_BOOLEAN:
+                row.append(bool(*p));
+                break;
+            default:
+                row.append(QVariant());
+            }
+        }
+        return row;
+    }
+};
+
+/// The longest text a VARCHAR parameter can carry (the engine's own limit).
+constexpr qsizetype kMaxVaryingBytes = 32765;
+
+/// The input message for one execution: metadata shaped by the values, and its buffer.
+struct InputMessage {
+    Ref<IMessageMetadata> meta;
+    std::vector<unsigned char> buffer;
+
+    InputMessage(IMessageMetadata *declared, const QVariantList &params, IAttachment *att, ITransaction *tra)
+    {
+        Status st;
+        const unsigned n = declared ? declared->getCount(&st) : 0;
+        if (unsigned(params.size()) != n)
+            throw DbError(0, QString(),
+                          QStringLiteral("Statement expects %1 parameters, got %2").arg(n).arg(params.size()));
+        if (n == 0)
+            return;
+        Ref<IMetadataBuilder> builder(declared->getBuilder(&st));
+        std::vector<QByteArray> texts(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant &v = params[int(i)];
+            const unsigned declaredType = declared->getType(&st, i);
+            if (v.isNull() || declaredType == SQL_BLOB)
+                continue; // keeps the declared type; blobs are written below
+            switch (v.typeId()) {
+            case QMetaType::QString:
+            case QMetaType::QByteArray: {
+                const unsigned cs =
+                    (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? declared->getCharSet(&st, i) : 0;
+                texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), cs);
+                // A VARCHAR message carries its length in 16 bits: never let a longer text wrap round.
+                if (texts[i].size() > kMaxVaryingBytes)
+                    throw DbError(
+                        0, QString(),
+                        QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(texts[i].size()));
+                builder->setType(&st, i, SQL_VARYING);
+                builder->setCharSet(&st, i, cs);
+                // Declared no shorter than the value, so the server itself reports a value too long.
+                builder->setLength(&st, i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                builder->setType(&st, i, SQL_DOUBLE);
+                builder->setScale(&st, i, 0);
+                builder->setLength(&st, i, sizeof(double));
+                break;
+            case QMetaType::QDate:
+                builder->setType(&st, i, SQL_TYPE_DATE);
+                builder->setLength(&st, i, sizeof(ISC_DATE));
+                break;
+            case QMetaType::QDateTime:
+                builder->setType(&st, i, SQL_TIMESTAMP);
+                builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                break;
+            default: // integers and booleans
+                builder->setType(&st, i, SQL_INT64);
+                builder->setScale(&st, i, 0);
+                builder->setLength(&st, i, sizeof(qint64));
+                break;
+            }
+        }
+        meta.reset(builder->getMetadata(&st));
+        buffer.assign(meta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant &v = params[int(i)];
+            unsigned char *p = buffer.data() + meta->getOffset(&st, i);
+            *reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i)) = v.isNull() ? -1 : 0;
+            if (v.isNull())
+                continue;
+            switch (meta->getType(&st, i)) {
+            case SQL_VARYING:
+                *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(texts[i].size());
+                std::memcpy(p + 2, texts[i].constData(), size_t(texts[i].size()));
+                break;
+            case SQL_DOUBLE:
+                *reinterpret_cast<double *>(p) = v.toDouble();
+                break;
+            case SQL_TYPE_DATE: {
+                const QDate d = v.toDate();
+                *reinterpret_cast<ISC_DATE *>(p) =
+                    util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
+                ts->timestamp_date = util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()),
+                                                        unsigned(dt.date().day()));
+                ts->timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
+                                                        unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+                break;
+            }
+            case SQL_INT64:
+                *reinterpret_cast<qint64 *>(p) = v.toLongLong();
+                break;
+            case SQL_BLOB: {
+                const QByteArray bytes = v.typeId() == QMetaType::QByteArray
+                                             ? v.toByteArray()
+                                             : encodeText(v.toString(), meta->getCharSet(&st, i));
+                auto *id = reinterpret_cast<ISC_QUAD *>(p);
+                Ref<IBlob> blob(att->createBlob(&st, tra, id, 0, nullptr));
+                for (qsizetype at = 0; at < bytes.size(); at += 32768) {
+                    const auto len = std::min<qsizetype>(32768, bytes.size() - at);
+                    blob->putSegment(&st, unsigned(len), bytes.constData() + at);
+                }
+                blob->close(&st);
+                (void)blob.release();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    IMessageMetadata *metadata() const { return meta.get(); }
+    void *data() { return buffer.empty() ? nullptr : buffer.data(); }
+};
+
+struct PreparedStatement {
+    Ref<IStatement> statement;
+    Ref<IMessageMetadata> input;
+    Ref<IMessageMetadata> output;
+    std::shared_ptr<OutputLayout> layout; // null for statements without output
+};
+
+constexpr int kLockWaitSeconds = 3;
+
+QByteArray tpb(bool readOnly, const QStringList &reserving = {})
+{
+    Status st;
+    Owned<IXpbBuilder> b(util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+    b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+    for (const QString &table : reserving) {
+        b->insertString(&st, isc_tpb_lock_write, table.toUtf8().constData());
+        b->insertTag(&st, isc_tpb_protected);
+    }
+    b->insertTag(&st, isc_tpb_read_committed);
+    b->insertTag(&st, isc_tpb_rec_version);
+    if (readOnly) {
+        b->insertTag(&st, isc_tpb_nowait);
+    } else {
+        // A row another user holds is waited for briefly, then the save is refused with a message
+        // and the row stays in edit: the window never hangs on someone else's open edit.
+        b->insertTag(&st, isc_tpb_wait);
+        b->insertInt(&st, isc_tpb_lock_timeout, kLockWaitSeconds);
+    }
+    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+}
+
+QByteArray dpb(const Credentials &c, bool create)
+{
+    Status st;
+    Owned<IXpbBuilder> b(util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+    b->insertString(&st, isc_dpb_user_name, c.user.toUtf8().constData());
+    b->insertString(&st, isc_dpb_password, c.password.toUtf8().constData());
+    b->insertInt(&st, isc_dpb_sql_dialect, 3);
+    b->insertInt(&st, isc_dpb_force_write, 1);
+    b->insertInt(&st, isc_dpb_no_reserve, 0);
+    if (create)
+        b->insertInt(&st, isc_dpb_page_size, 8192);
+    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+}
+
+} // namespace
+
+DbError::DbError(int code, QString sqlState, QString text, QList<int> codes, int osError)
+    : std::runtime_error(text.toStdString()), codes_(codes.isEmpty() ? QList<int>{code} : std::move(codes)),
+      osError_(osError), code_(code), sqlState_(std::move(sqlState)), text_(std::move(text))
+{
+}
+
+bool DbError::isNotFound() const
+{
+    // The engine says "No such file or directory" (ENOENT) on Unix, ERROR_FILE_NOT_FOUND or
+    // ERROR_PATH_NOT_FOUND on Windows: both 2 or 3.
+    return code_ == isc_io_error && (osError_ == 2 || osError_ == 3);
+}
+
+int ResultSet::indexOf(const QString &name) const
+{
+    for (size_t i = 0; i < columns->size(); ++i)
+        if ((*columns)[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString decodeCp1252(const char *data, int size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar *o = out.data();
+    for (int i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        o[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(char16_t(b));
+    }
+    return out;
+}
+
+QByteArray encodeCp1252(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = cp1252Byte(text[i].unicode());
+        if (b < 0)
+            throw DbError(0, QString(),
+                          QStringLiteral("O texto tem caracteres que o catálogo não consegue guardar: %1")
+                              .arg(unrepresentableCp1252(text)));
+        out[i] = char(b);
+    }
+    return out;
+}
+
+QString unrepresentableCp1252(const QString &text)
+{
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (cp1252Byte(text[i].unicode()) >= 0)
+            continue;
+        // A character beyond the first plane comes as a surrogate pair: keep the two together.
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (!found.contains(one))
+            found += (found.isEmpty() ? QString() : QStringLiteral(" ")) + one;
+        i += n - 1;
+    }
+    return found;
+}
+
+Credentials Credentials::fromEnvironment()
+{
+    const QString user = qEnvironmentVariable("ISC_USER");
+    const QString password = qEnvironmentVariable("ISC_PASSWORD");
+    return {user.isEmpty() ? QStringLiteral("SYSDBA") : user,
+            password.isEmpty() ? QStringLiteral("masterkey") : password};
+}
+
+struct Connection::Impl {
+    Ref<IAttachment> attachment;
+    Ref<ITransaction> reader; // long-lived, read-only, read committed
+    QHash<QString, std::shared_ptr<PreparedStatement>> statements;
+
+    ITransaction *readTransaction()
+    {
+        if (!reader) {
+            Status st;
+            const QByteArray t = tpb(true);
+            reader.reset(attachment->startTransaction(&st, unsigned(t.size()),
+                                                      reinterpret_cast<const unsigned char *>(t.constData())));
+        }
+        return reader.get();
+    }
+
+    Ref<ITransaction> writeTransaction(const QStringList &reserving = {})
+    {
+        Status st;
+        const QByteArray t = tpb(false, reserving);
+        return Ref<ITransaction>(attachment->startTransaction(&st, unsigned(t.size()),
+                                                              reinterpret_cast<const unsigned char *>(t.constData())));
+    }
+
+    std::shared_ptr<PreparedStatement> prepare(const QString &sql)
+    {
+        if (auto it = statements.constFind(sql); it != statements.constEnd())
+            return *it;
+        Status st;
+        auto p = std::make_shared<PreparedStatement>();
+        // Statement text is ours and pure ASCII; values never enter it.
+        const QByteArray text = sql.toUtf8();
+        p->statement.reset(attachment->prepare(&st, readTransaction(), unsigned(text.size()), text.constData(), 3,
+                                               IStatement::PREPARE_PREFETCH_METADATA));
+        p->input.reset(p->statement->getInputMetadata(&st));
+        p->output.reset(p->statement->getOutputMetadata(&st));
+        if (p->output && p->output->getCount(&st) > 0)
+            p->layout = std::make_shared<OutputLayout>(p->output.get());
+        if (statements.size() > 200)
+            statements.clear();
+        statements.insert(sql, p);
+        return p;
+    }
+
+    void select(ITransaction *tra, const QString &sql, const QVariantList &params,
+                const std::function<bool(const Columns &, Row &&)> &onRow)
+    {
+        Status st;
+        auto prepared = prepare(sql);
+        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
+        if (!prepared->layout)
+            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
+        const OutputLayout &layout = *prepared->layout;
+        Ref<IResultSet> cursor(
+            prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
+        std::vector<unsigned char> buffer(layout.messageLength);
+        bool more = true;
+        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+            more = onRow(*layout.columns, layout.read(buffer.data(), attachment.get(), tra));
+        cursor->close(&st);
+        (void)cursor.release();
+    }
+
+    ExecResult run(ITransaction *tra, const QString &sql, const QVariantList &params)
+    {
+        Status st;
+        auto prepared = prepare(sql);
+        ExecResult result;
+        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
+        std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength : 0);
+        prepared->statement->execute(&st, tra, in.metadata(), in.data(), prepared->output.get(),
+                                     out.empty() ? nullptr : out.data());
+        result.affected = qint64(prepared->statement->getAffectedRecords(&st));
+        if (prepared->layout)
+            result.returning = prepared->layout->read(out.data(), attachment.get(), tra);
+        return result;
+    }
+
+    void release()
+    {
+        statements.clear();
+        Status st;
+        if (reader) {
+            try {
+                reader->commit(&st);
+                (void)reader.release();
+            } catch (const FbException &) {
+                reader.reset();
+            }
+        }
+        if (attachment) {
+            try {
+                attachment->detach(&st);
+                (void)attachment.release();
+            } catch (const FbException &) {
+                attachment.reset();
+            }
+        }
+    }
+};
+
+Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment()) {}
+
+Connection::~Connection()
+{
+    d->release();
+}
+
+bool Connection::isConnected() const
+{
+    return bool(d->attachment);
+}
+
+void Connection::fail(const DbError &error)
+{
+    if (isLostConnection(error))
+        d->release();
+    if (onError)
+        onError(error);
+    throw error;
+}
+
+template <typename F> auto Connection::guarded(F &&body) -> decltype(body())
+{
+    connect();
+    try {
+        return body();
+    } catch (const FbException &e) {
+        fail(toDbError(e.getStatus()));
+    }
+}
+
+void Connection::connect()
+{
+    if (d->attachment)
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    try {
+        Status st;
+        const QByteArray params = dpb(credentials_, false);
+        // In the system's own encoding, which the client converts as the locale says.
+        const QByteArray path = database_.toLocal8Bit();
+        d->attachment.reset(
+            master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
+                                                      reinterpret_cast<const unsigned char *>(params.constData())));
+    } catch (const FbException &e) {
+        fail(toDbError(e.getStatus()));
+    }
+}
+
+void Connection::disconnect()
+{
+    d->release();
+}
+
+void Connection::forEach(const QString &sql, const QVariantList &params,
+                         const std::function<bool(const Columns &, Row &&)> &onRow)
+{
+    guarded([&] { d->select(d->readTransaction(), sql, params, onRow); });
+}
+
+ResultSet Connection::query(const QString &sql, const QVariantList &params, int maxRows)
+{
+    ResultSet result;
+    forEach(sql, params, [&](const Columns &columns, Row &&row) {
+        if (result.rows.empty())
+            result.columns = std::make_shared<const Columns>(columns);
+        result.rows.push_back(std::move(row));
+        return maxRows < 0 || int(result.rows.size()) < maxRows;
+    });
+    if (result.rows.empty()) // the columns of an empty result still matter to forms
+        guarded([&] {
+            auto prepared = d->prepare(sql);
+            if (prepared->layout)
+                result.columns = prepared->layout->columns;
+        });
+    return result;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params)
+{
+    const ResultSet r = query(sql, params, 1);
+    return r.rows.empty() || r.rows.front().isEmpty() ? QVariant() : r.rows.front().front();
+}
+
+ExecResult Connection::execute(const QString &sql, const QVariantList &params)
+{
+    ExecResult result;
+    inTransaction({}, [&](Transaction &t) { result = t.execute(sql, params); });
+    return result;
+}
+
+void Connection::inTransaction(const QStringList &reserving, const std::function<void(Transaction &)> &work)
+{
+    guarded([&] {
+        Status st;
+        Ref<ITransaction> tra = d->writeTransaction(reserving);
+        try {
+            Transaction t(*this, tra.get());
+            work(t);
+            tra->commit(&st);
+            (void)tra.release();
+        } catch (...) {
+            Status rb;
+            try {
+                tra->rollback(&rb);
+                (void)tra.release();
+            } catch (const FbException &) {
+            }
+            throw;
+        }
+    });
+}
+
+ResultSet Transaction::query(const QString &sql, const QVariantList &params, int maxRows)
+{
+    ResultSet result;
+    connection_.guarded([&] {
+        connection_.d->select(transaction_, sql, params, [&](const Columns &columns, Row &&row) {
+            if (result.rows.empty())
+                result.columns = std::make_shared<const Columns>(columns);
+            result.rows.push_back(std::move(row));
+            return maxRows < 0 || int(result.rows.size()) < maxRows;
+        });
+    });
+    return result;
+}
+
+ExecResult Transaction::execute(const QString &sql, const QVariantList &params)
+{
+    return connection_.guarded([&] { return connection_.d->run(transaction_, sql, params); });
+}
+
+void Connection::executeImmediate(const QString &sql)
+{
+    guarded([&] {
+        Status st;
+        Ref<ITransaction> tra = d->writeTransaction();
+        const QByteArray text = sql.toUtf8();
+        d->attachment->execute(&st, tra.get(), unsigned(text.size()), text.constData(), 3, nullptr, nullptr, nullptr,
+                               nullptr);
+        tra->commit(&st);
+        (void)tra.release();
+        d->statements.clear(); // the schema may have changed under prepared statements
+    });
+}
+
+void Connection::createDatabase(const QString &path, const Credentials &credentials)
+{
+    try {
+        Status st;
+        const QByteArray params = dpb(credentials, true);
+        const QByteArray file = path.toLocal8Bit();
+        IAttachment *att =
+            master()->getDispatcher()->createDatabase(&st, file.constData(), unsigned(params.size()),
+                                                      reinterpret_cast<const unsigned char *>(params.constData()));
+        att->detach(&st);
+    } catch (const FbException &e) {
+        throw toDbError(e.getStatus());
+    }
+}
+
+void Connection::dropDatabase()
+{
+    guarded([&] {
+        d->statements.clear();
+        Status st;
+        if (d->reader) {
+            d->reader->commit(&st);
+            (void)d->reader.release();
+        }
+        d->attachment->dropDatabase(&st);
+        (void)d->attachment.release();
+    });
+}
+
+} // namespace tal::db

@@ -1,0 +1,316 @@
+#include "data/forms/datasetgrid.h"
+#include "data/forms/guard.h"
+
+#include "data/forms/messages.h"
+#include "data/forms/recordbar.h"
+#include "data/db/valuetext.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace tal {
+
+DatasetModel::DatasetModel(Dataset &dataset, std::vector<GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), dataset_(&dataset), columns_(std::move(columns))
+{
+    for (const GridColumn &c : columns_)
+        dataset.setCaption(c.field, c.caption);
+    connect(&dataset, &Dataset::rowsReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&dataset, &Dataset::changed, this, [this] {
+        const int r = dataset_->currentIndex();
+        if (r >= 0 && r < rowCount())
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+    });
+    for (const GridColumn &c : columns_)
+        if (c.lookup)
+            connect(c.lookup, &Dataset::rowsReset, this, [this] {
+                if (rowCount() > 0)
+                    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            });
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !dataset_ ? 0 : dataset_->rowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+double DatasetModel::sum(const QString &field) const
+{
+    const int f = dataset_->fieldIndex(field);
+    double total = 0;
+    for (int r = 0; f >= 0 && r < dataset_->rowCount(); ++r)
+        total += dataset_->rowAt(r).value(f).toDouble();
+    return total;
+}
+
+QVariant DatasetModel::displayValue(const GridColumn &c, const QVariant &v) const
+{
+    if (v.isNull())
+        return QString();
+    if (c.lookup)
+        return lookupText(*c.lookup, v); // a code the list does not hold shows nothing
+    if (v.typeId() == QMetaType::QString)
+        return v.toString(); // text typed into a number or date cell that did not read: shown as typed
+    switch (c.kind) {
+    case GridColumn::Kind::Money:
+        return formatMoney(v.toDouble());
+    case GridColumn::Kind::Date:
+        return formatDate(v.toDate());
+    default:
+        return v.toString();
+    }
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !dataset_)
+        return {};
+    const GridColumn &c = columns_[size_t(index.column())];
+    const int f = dataset_->fieldIndex(c.field);
+    const QVariant v = f < 0 ? QVariant() : dataset_->rowAt(index.row()).value(f);
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayValue(c, v);
+    case Qt::EditRole:
+        return v;
+    case Qt::TextAlignmentRole:
+        return c.kind == GridColumn::Kind::Money || c.kind == GridColumn::Kind::Integer
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columnCount())
+        return columns_[size_t(section)].caption;
+    return {};
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const bool current = index.row() == dataset_->currentIndex();
+    if (current && !columns_[size_t(index.column())].readOnly &&
+        (dataset_->isEditing() || (autoEdit_ && dataset_->state() == Dataset::State::Browse)))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::mayType(QWidget *parent) const
+{
+    return dataset_->isEditing() || permitted(Right::Edit, parent);
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (!dataset_->isEditing()) {
+        // A grid that starts editing when typed into: the same right as "Editar".
+        if (!permitted(Right::Edit, nullptr))
+            return false;
+        dataset_->edit();
+    }
+    const GridColumn &c = columns_[size_t(index.column())];
+    if (sameText(value, dataset_->value(c.field)))
+        return true;
+    dataset_->setValue(c.field, value);
+    return true;
+}
+
+bool DatasetModel::sameText(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a.toString() == b.toString());
+}
+
+// --- delegate ---------------------------------------------------------------------------------
+
+namespace {
+
+const char *const kInitialText = "talInitialText";
+
+bool isCommitKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+} // namespace
+
+db::ColumnType DatasetDelegate::valueType(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    const GridColumn &c = model->gridColumn(index.column());
+    if (const db::Column *col = model->dataset().column(c.field))
+        return col->type;
+    switch (c.kind) {
+    case GridColumn::Kind::Integer:
+        return db::ColumnType::Integer;
+    case GridColumn::Kind::Money:
+        return db::ColumnType::Double;
+    case GridColumn::Kind::Date:
+        return db::ColumnType::Date;
+    default:
+        return db::ColumnType::Text;
+    }
+}
+
+QString DatasetDelegate::editText(const QVariant &value, const GridColumn &column)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QString)
+        return value.toString(); // as typed, also when it did not read
+    switch (column.kind) {
+    case GridColumn::Kind::Money:
+        return moneyEditText(value.toDouble());
+    case GridColumn::Kind::Date:
+        return formatDate(value.toDate());
+    default:
+        return value.toString();
+    }
+}
+
+QWidget *DatasetDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const DatasetModel *>(index.model());
+    // Typing that would start an edit is refused at its first key, before anything is typed.
+    if (!model->mayType(parent->window()))
+        return nullptr;
+    const GridColumn &c = model->gridColumn(index.column());
+    if (c.lookup) {
+        auto *box = new QComboBox(parent);
+        const int id = c.lookup->fieldIndex(QStringLiteral("ID"));
+        const int text = c.lookup->fieldIndex(QStringLiteral("DESCRICAO"));
+        for (int r = 0; id >= 0 && text >= 0 && r < c.lookup->rowCount(); ++r)
+            box->addItem(c.lookup->rowAt(r).value(text).toString(), c.lookup->rowAt(r).value(id));
+        return box;
+    }
+    // Every other cell is typed as text and read when it is committed: an amount, a date or a
+    // quantity the collector did not touch is never rewritten.
+    auto *line = new QLineEdit(parent);
+    line->setFrame(false);
+    const db::Column *col = model->dataset().column(c.field);
+    if (col && col->type == db::ColumnType::Text && col->length > 0)
+        line->setMaxLength(col->length);
+    if (c.kind == GridColumn::Kind::Money || c.kind == GridColumn::Kind::Integer)
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (c.kind == GridColumn::Kind::Date) {
+        QString hint = dateFormat();
+        hint.replace(QLatin1Char('M'), QLatin1Char('m')).replace(QLatin1Char('y'), QLatin1Char('a'));
+        line->setPlaceholderText(hint);
+    }
+    Q_UNUSED(option);
+    return line;
+}
+
+void DatasetDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        box->setCurrentIndex(lookupRow(*box, v));
+        box->setProperty(kInitialText, box->currentIndex());
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const auto *model = qobject_cast<const DatasetModel *>(index.model());
+        const QString text = editText(v, model->gridColumn(index.column()));
+        line->setText(text);
+        line->setProperty(kInitialText, text);
+    }
+}
+
+void DatasetDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const auto *m = qobject_cast<const DatasetModel *>(model);
+    const db::Column *col = m->dataset().column(m->gridColumn(index.column()).field);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (box->currentIndex() == box->property(kInitialText).toInt())
+            return; // passing through changes nothing
+        model->setData(index, box->currentIndex() < 0 ? QVariant() : lookupCode(box->currentData(), col), Qt::EditRole);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (line->text() == line->property(kInitialText).toString())
+            return;
+        model->setData(index, typedValue(valueType(index), line->text()), Qt::EditRole);
+    }
+}
+
+bool DatasetDelegate::acceptEditor(QWidget *editor) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    if (!line || !view || line->text() == line->property(kInitialText).toString())
+        return true;
+    const QModelIndex at = view->currentIndex();
+    const auto *model = qobject_cast<const DatasetModel *>(at.model());
+    if (!model)
+        return true;
+    const QString problem = typedValueProblem(valueType(at), line->text(), model->gridColumn(at.column()).caption);
+    if (problem.isEmpty())
+        return true;
+    warn(editor->window(), problem);
+    line->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool DatasetDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A number or date that does not read is refused where it was typed, the text kept.
+    if (isCommitKey(event) && !acceptEditor(qobject_cast<QWidget *>(object)))
+        return true;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// --- binding ----------------------------------------------------------------------------------
+
+void bindGrid(QTableView *view, DatasetModel *model)
+{
+    view->setModel(model);
+    view->setItemDelegate(new DatasetDelegate(view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    view->verticalHeader()->setVisible(false);
+    for (int c = 0; c < model->columnCount(); ++c)
+        view->setColumnWidth(c, model->gridColumn(c).width);
+
+    Dataset *ds = &model->dataset();
+    auto follow = [view, ds] {
+        const int r = ds->currentIndex();
+        if (r >= 0 && view->currentIndex().row() != r)
+            view->setCurrentIndex(view->model()->index(r, std::max(0, view->currentIndex().column())));
+    };
+    QObject::connect(ds, &Dataset::changed, view, follow);
+    // A save takes what is typed in a cell still open (the click on "Guardar" may not take the focus).
+    QObject::connect(ds, &Dataset::aboutToPost, view, [view] {
+        if (QWidget *editor = view->indexWidget(view->currentIndex()))
+            emit view->itemDelegate()->commitData(editor);
+    });
+    QObject::connect(ds, &Dataset::rowsReset, view, follow);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [view, ds, follow](const QModelIndex &now) {
+                         if (!now.isValid() || now.row() == ds->currentIndex())
+                             return;
+                         guard(view->window(), [&] { ds->moveTo(now.row()); });
+                         follow(); // a refused move puts the view back on the dataset's row
+                     });
+    follow();
+}
+
+} // namespace tal

@@ -1,0 +1,152 @@
+#include "data/forms/recordbar.h"
+#include "data/forms/guard.h"
+
+#include "data/auth/session.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tal {
+
+namespace {
+
+const QColor kAccent(0, 160, 200);
+
+struct ButtonLook {
+    const char *caption;
+    const char *hint;
+    bool narrow;
+};
+
+const ButtonLook kLooks[9] = {
+    {"|<", "Primeiro Registo", true}, {"<", "Registo Anterior", true}, {">", "Registo Seguinte", true},
+    {">|", "Último Registo", true},   {"Novo", nullptr, false},        {"Editar", nullptr, false},
+    {"Guardar", nullptr, false},      {"Cancelar", nullptr, false},    {"Eliminar", nullptr, false},
+};
+
+} // namespace
+
+BarButton::BarButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+{
+    setFlat(true);
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QPushButton { background: white; color: rgb(64,64,64); border: 1px solid "
+                                 "rgb(225,225,225); padding: 2px 6px 5px 6px; }"
+                                 "QPushButton:hover { background: rgb(240,248,252); }"
+                                 "QPushButton:pressed { background: rgb(220,238,245); }"));
+}
+
+void BarButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(QRect(1, height() - 4, width() - 2, 3), kAccent);
+}
+
+bool permitted(Right right, QWidget *parent)
+{
+    const AccessRights &r = session().rights;
+    const bool ok = right == Right::Insert ? r.insert : right == Right::Edit ? r.edit : r.remove;
+    if (!ok)
+        warn(parent, right == Right::Insert ? QStringLiteral("Não tem permissão para inserir dados!!")
+                     : right == Right::Edit ? QStringLiteral("Não tem permissão para editar dados!!")
+                                            : QStringLiteral("Não tem permissão para eliminar dados!!"));
+    return ok;
+}
+
+RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *parent)
+    : QFrame(parent), dataset_(dataset), names_(names)
+{
+    setObjectName(names.panelName);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+    for (int i = 0; i < 9; ++i) {
+        auto *b = new BarButton(QString::fromUtf8(kLooks[i].caption), this);
+        b->setObjectName(names.buttonNames[size_t(i)]);
+        if (kLooks[i].hint)
+            b->setToolTip(QString::fromUtf8(kLooks[i].hint));
+        b->setFixedSize(kLooks[i].narrow ? 36 : 72, 27);
+        connect(b, &QPushButton::clicked, this, [this, i] { runButton(Button(i)); });
+        layout->addWidget(b);
+        buttons_[size_t(i)] = b;
+    }
+    layout->addStretch(1);
+}
+
+BarButton *RecordBar::addButton(const QString &objectName, const QString &caption, std::function<void()> action)
+{
+    auto *b = new BarButton(caption, this);
+    b->setObjectName(objectName);
+    b->setFixedHeight(27);
+    b->setMinimumWidth(72);
+    connect(b, &QPushButton::clicked, this, [this, action = std::move(action)] { guard(window(), action); });
+    auto *layout = static_cast<QHBoxLayout *>(this->layout());
+    layout->insertWidget(layout->count() - 1, b); // before the closing stretch
+    return b;
+}
+
+bool RecordBar::allowed(Right right)
+{
+    return permits ? permits(right) : permitted(right, window());
+}
+
+void RecordBar::runButton(Button b)
+{
+    using State = Dataset::State;
+    const State state = dataset_.state();
+    const bool browsing = state == State::Browse;
+    guard(window(), [&] {
+        switch (b) {
+        case First:
+            dataset_.first();
+            break;
+        case Prior:
+            dataset_.prior();
+            break;
+        case Next:
+            dataset_.next();
+            break;
+        case Last:
+            dataset_.last();
+            break;
+        case New:
+            if (browsing && allowed(Right::Insert))
+                dataset_.append();
+            break;
+        case Edit:
+            // "Editar" needs the right to edit; on an empty table it starts a new row, so it needs the
+            // right to insert as well.
+            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert)))
+                dataset_.edit();
+            break;
+        case Save:
+            if (dataset_.isEditing()) {
+                dataset_.post();
+                if (afterSaveByButton)
+                    afterSaveByButton();
+            }
+            break;
+        case Cancel:
+            dataset_.cancel();
+            break;
+        case Delete:
+            if (!browsing || dataset_.isEmpty() || !allowed(Right::Remove))
+                break;
+            if (!askYesNo(window(), QStringLiteral("Deseja eliminar este registo?"), names_.deleteQuestion))
+                break;
+            if (beforeDelete && !beforeDelete())
+                break;
+            dataset_.remove();
+            break;
+        }
+    });
+}
+
+} // namespace tal

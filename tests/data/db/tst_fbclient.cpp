@@ -1,0 +1,194 @@
+// The Firebird layer against real catalogues: keys, text encoding, parameters, errors.
+#include "data/catalogue/catalogue.h"
+#include "data/db/fbclient.h"
+#include "tests/support/testcatalogue.h"
+
+#include <QDate>
+#include <QTest>
+
+using namespace tal;
+
+class TestFbClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keysAreAssignedInEveryTable();
+    void windows1252RoundTrip();
+    void textTheCatalogueCannotHoldIsRefused();
+    void everyParameterType();
+    void missingFileReportsIoError();
+    void tooLongValueIsRefusedByTheServer();
+    void splitScriptHonoursSetTerm();
+    void transactionCommitsOrRollsBackAsAWhole();
+};
+
+void TestFbClient::keysAreAssignedInEveryTable()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    const auto tables = c.query(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                               "where rdb$system_flag = 0 order by 1"));
+    QCOMPARE(tables.size(), 21); // items, histories, fifteen lookup lists, contacts, users
+    for (const auto &row : tables.rows) {
+        const QString table = row[0].toString();
+        const QString key =
+            table == QLatin1String("UTILIZADOR") ? QStringLiteral("COD_UTILIZADOR") : QStringLiteral("ID");
+        // Table names come from the server's own list, never from input.
+        const QString insert = QStringLiteral("insert into %1 (%2) values (?) returning %2").arg(table, key);
+        const int first = c.execute(insert, {0}).returning.value(0).toInt();
+        const int second = c.execute(insert, {0}).returning.value(0).toInt();
+        QVERIFY2(first > 0 && second > first, qPrintable(table));
+    }
+}
+
+void TestFbClient::windows1252RoundTrip()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    const QStringList words{QStringLiteral("Colecção"), QStringLiteral("País"), QStringLiteral("Época"),
+                            QStringLiteral("€ – “aspas”")};
+    for (const QString &w : words)
+        c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"), {w});
+    const auto rows = c.query(QStringLiteral("select descricao from pais order by id"));
+    QCOMPARE(rows.size(), words.size());
+    for (int i = 0; i < words.size(); ++i)
+        QCOMPARE(rows.rows[size_t(i)][0].toString(), words[i]);
+    // Stored as single Windows-1252 bytes: ç is 0xE7, ã 0xE3, € 0x80.
+    const auto bytes = c.query(QStringLiteral("select octet_length(descricao), ascii_val(substring(descricao from 6 "
+                                              "for 1)), ascii_val(substring(descricao from 7 for 1)) from pais "
+                                              "where descricao starting with 'Colec'"));
+    QCOMPARE(bytes.rows[0][0].toInt(), 8);
+    QCOMPARE(bytes.rows[0][1].toInt(), 0xE7);
+    QCOMPARE(bytes.rows[0][2].toInt(), 0xE3);
+    QCOMPARE(c.scalar(QStringLiteral("select ascii_val(descricao) from pais where descricao starting with ?"),
+                      {QStringLiteral("€")})
+                 .toInt(),
+             0x80);
+    // The five bytes Windows-1252 leaves undefined still read back as they were written.
+    c.executeImmediate(QStringLiteral("insert into pais (id, descricao) values (0, 'x' || ascii_char(129) || "
+                                      "ascii_char(141) || ascii_char(143) || ascii_char(144) || ascii_char(157))"));
+    const QString odd =
+        c.scalar(QStringLiteral("select descricao from pais where descricao starting with 'x'")).toString();
+    c.execute(QStringLiteral("update pais set descricao = ? where descricao = ?"),
+              {QString(odd + QLatin1Char('y')), odd});
+    QCOMPARE(
+        c.scalar(QStringLiteral("select octet_length(descricao) from pais where descricao starting with 'x'")).toInt(),
+        7);
+}
+
+void TestFbClient::textTheCatalogueCannotHoldIsRefused()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    // Nothing is ever stored as '?': a character outside Windows-1252 stops the statement.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"),
+                                                    {QStringLiteral("Ελλάδα")}));
+    QCOMPARE(db::unrepresentableCp1252(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
+             QStringLiteral("Ε λ ά δ α 🙂"));
+    // A text longer than a parameter can carry is refused whole, never cut to its last 16 bits.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("update contactos set obs = obs where nome = ?"),
+                                                    {QString(65537, QLatin1Char('a'))}));
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from pais")).toInt(), 0);
+}
+
+void TestFbClient::everyParameterType()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    const QString memo = QString(5000, QLatin1Char('x')) + QStringLiteral("ção");
+    const int coin =
+        c.execute(QStringLiteral("insert into moeda (id) values (0) returning id")).returning.value(0).toInt();
+    const int id = c.execute(QStringLiteral("insert into historico_moeda (id, cod_moeda, data_aquisicao, valor_compra, "
+                                            "localizacao_moeda, qtd) values (0, ?, ?, ?, ?, ?) returning id"),
+                             {coin, QDate(2024, 2, 29), 12.5, QStringLiteral("12"), QVariant()})
+                       .returning.value(0)
+                       .toInt();
+    const auto r = c.query(QStringLiteral("select * from historico_moeda where id = ?"), {id});
+    QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("COD_MOEDA"))].toInt(), coin);
+    QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("DATA_AQUISICAO"))].toDate(), QDate(2024, 2, 29));
+    QCOMPARE(r.rows[0][r.indexOf(QStringLiteral("VALOR_COMPRA"))].toDouble(), 12.5);
+    QVERIFY(r.rows[0][r.indexOf(QStringLiteral("QTD"))].isNull());
+    QCOMPARE((*r.columns)[size_t(r.indexOf(QStringLiteral("LOCALIZACAO_MOEDA")))].length, 200);
+    // A text code column compared with the code as a number and as quoted text.
+    QCOMPARE(c.query(QStringLiteral("select id from historico_moeda where localizacao_moeda = 12")).size(), 1);
+    QCOMPARE(c.query(QStringLiteral("select id from historico_moeda where localizacao_moeda = ?"), {12}).size(), 1);
+
+    const int contact = c.execute(QStringLiteral("insert into contactos (id, nome, obs) values (0, ?, ?) returning id"),
+                                  {QStringLiteral("Ana"), memo})
+                            .returning.value(0)
+                            .toInt();
+    QCOMPARE(c.scalar(QStringLiteral("select obs from contactos where id = ?"), {contact}).toString(), memo);
+}
+
+void TestFbClient::missingFileReportsIoError()
+{
+    QTemporaryDir dir;
+    db::Connection c;
+    c.setDatabase(dir.filePath(QStringLiteral("nothing-here.fdb")));
+    int seen = 0;
+    c.onError = [&](const db::DbError &e) { seen = e.code(); };
+    try {
+        c.query(QStringLiteral("select 1 from rdb$database"));
+        QFAIL("attached to a missing file");
+    } catch (const db::DbError &e) {
+        QCOMPARE(e.code(), db::kIscIoError);
+        QVERIFY(!e.text().isEmpty());
+    }
+    QCOMPARE(seen, db::kIscIoError);
+    QVERIFY(!c.isConnected());
+}
+
+void TestFbClient::tooLongValueIsRefusedByTheServer()
+{
+    test::TestCatalogue cat;
+    try {
+        cat.connection().execute(QStringLiteral("insert into contactos (id, contacto1) values (0, ?)"),
+                                 {QString(51, QLatin1Char('9'))});
+        QFAIL("a 51-character value went into a 50-character column");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.text().contains(QLatin1String("truncation")), qPrintable(e.text()));
+    }
+    QCOMPARE(cat.connection().scalar(QStringLiteral("select count(*) from contactos")).toInt(), 0);
+}
+
+void TestFbClient::transactionCommitsOrRollsBackAsAWhole()
+{
+    test::TestCatalogue cat;
+    auto &c = cat.connection();
+    const QString insert = QStringLiteral("insert into cor (id, descricao) values (0, ?) returning id");
+    const QString count = QStringLiteral("select count(*) from cor");
+
+    // Statements inside see each other's writes; the whole is committed when the work returns.
+    c.inTransaction({QStringLiteral("COR")}, [&](db::Transaction &t) {
+        t.execute(insert, {QStringLiteral("Azul")});
+        QCOMPARE(t.query(count).rows.front().value(0).toInt(), 1);
+        QCOMPARE(c.scalar(count).toInt(), 0); // not yet committed
+    });
+    QCOMPARE(c.scalar(count).toInt(), 1);
+
+    // Any throw rolls back everything written inside, and goes on to the caller.
+    bool thrown = false;
+    try {
+        c.inTransaction({}, [&](db::Transaction &t) {
+            t.execute(insert, {QStringLiteral("Verde")});
+            throw std::runtime_error("stop");
+        });
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(c.scalar(count).toInt(), 1);
+}
+
+void TestFbClient::splitScriptHonoursSetTerm()
+{
+    const auto parts = catalogue::splitScript(QStringLiteral("-- note\ncreate table a (x int);\nSET TERM ^ ;\n"
+                                                             "create trigger t for a before insert as\nbegin\n"
+                                                             "  new.x = 1;\nend^\nSET TERM ; ^\nCOMMIT;\n"));
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts[1].endsWith(QLatin1String("end")));
+    QVERIFY(parts[1].contains(QLatin1String("new.x = 1;")));
+}
+
+QTEST_GUILESS_MAIN(TestFbClient)
+#include "tst_fbclient.moc"

@@ -1,0 +1,124 @@
+// A catalogue on a real Firebird server, reached as host:path with the account from ISC_USER /
+// ISC_PASSWORD. scripts/test starts the server and sets TALERIUM_TEST_SERVER to its address.
+
+#include "data/catalogue/catalogue.h"
+#include "data/catalogue/seed.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tal;
+
+namespace {
+/// isc_login: the server refused the user name or password.
+constexpr int kIscLogin = 335544472;
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void catalogueThroughServer();
+    void missingFileIsNotFound();
+    void wrongPasswordIsRefused();
+
+private:
+    /// host:path of a file in the test's folder, as the server reads it.
+    QString remote(const QString &name) const { return host_ + QLatin1Char(':') + dir_->filePath(name); }
+
+    QString host_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestServer::initTestCase()
+{
+    host_ = qEnvironmentVariable("TALERIUM_TEST_SERVER");
+    if (host_.isEmpty())
+        QFAIL("The Firebird server was not started: TALERIUM_TEST_SERVER is not set. Run scripts/test, which "
+              "starts a server on 127.0.0.1 and sets TALERIUM_TEST_SERVER, ISC_USER and ISC_PASSWORD.");
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    // The server runs under its own account and must be able to create files here.
+    QVERIFY(QFile::setPermissions(dir_->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+}
+
+void TestServer::catalogueThroughServer()
+{
+    const QString path = remote(QStringLiteral("servidor.fdb"));
+    catalogue::createWithSchema(path);
+    QVERIFY2(QFileInfo::exists(dir_->filePath(QStringLiteral("servidor.fdb"))), "the server wrote no file");
+
+    db::Connection c;
+    c.setDatabase(path);
+    c.execute(QStringLiteral("insert into coleccao (id, descricao) values (0, ?)"), {QStringLiteral("Colecção")});
+    QCOMPARE(c.scalar(QStringLiteral("select descricao from coleccao where id = ?"), {1}).toString(),
+             QStringLiteral("Colecção"));
+    // a second user of the same catalogue, as another copy of the program would be
+    {
+        db::Connection other;
+        other.setDatabase(path);
+        QCOMPARE(other
+                     .scalar(QStringLiteral("select count(*) from coleccao where descricao = ?"),
+                             {QStringLiteral("Colecção")})
+                     .toInt(),
+                 1);
+    }
+    // the starting lists go in through the server as well
+    catalogue::seed(c);
+    QVERIFY(c.scalar(QStringLiteral("select count(*) from pais")).toInt() > 240);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from coleccao where descricao = ?"), {QStringLiteral("Colecção")})
+                 .toInt(),
+             1);
+    c.dropDatabase();
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("servidor.fdb"))));
+}
+
+void TestServer::missingFileIsNotFound()
+{
+    db::Connection c;
+    c.setDatabase(remote(QStringLiteral("nao-existe.fdb")));
+    int seen = 0;
+    c.onError = [&](const db::DbError &e) { seen = e.code(); };
+    try {
+        c.connect();
+        QFAIL("attached to a file that does not exist");
+    } catch (const db::DbError &e) {
+        QCOMPARE(e.code(), db::kIscIoError);
+    }
+    QCOMPARE(seen, db::kIscIoError);
+    QVERIFY(!c.isConnected());
+}
+
+void TestServer::wrongPasswordIsRefused()
+{
+    const QString path = remote(QStringLiteral("senha.fdb"));
+    catalogue::createWithSchema(path);
+    db::Credentials wrong = db::Credentials::fromEnvironment();
+    wrong.password += QStringLiteral("x");
+    db::Connection c;
+    c.setCredentials(wrong);
+    c.setDatabase(path);
+    try {
+        c.connect();
+        QFAIL("the server let a wrong password in");
+    } catch (const db::DbError &e) {
+        QCOMPARE(e.code(), kIscLogin);
+        // the text the user may see does not carry the password
+        QVERIFY(!e.text().contains(wrong.password));
+    }
+    QVERIFY(!c.isConnected());
+    QVERIFY_THROWS_EXCEPTION(db::DbError, db::Connection::createDatabase(remote(QStringLiteral("outra.fdb")), wrong));
+
+    db::Connection right;
+    right.setDatabase(path);
+    right.dropDatabase();
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
