@@ -4,6 +4,7 @@
 #include "contacts/Ucontactos.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
+#include "search/Upesquisa.h"
 
 namespace tal {
 
@@ -13,6 +14,12 @@ void wireAreas(TFprincipal &Fprincipal)
     Fprincipal.setAreaForm<TFmoeda>(TFprincipal::Moeda);
     Fprincipal.setAreaForm<TFnota>(TFprincipal::Nota);
     Fprincipal.setAreaForm<TFcontactos>(TFprincipal::Contactos);
+
+    // The record forms' "Pesquisa": the search moves the very form that opened it.
+    db::Connection &connection = Fprincipal.IBODatabase1();
+    itemFormOpeners().search = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFpesquisa>(connection, &caller.mainQuery(), &caller);
+    };
 }
 
 } // namespace tal
