@@ -4,6 +4,7 @@
 #include "contacts/Ucontactos.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
+#include "search/Ufiltro_dados.h"
 #include "search/Upesquisa.h"
 
 namespace tal {
@@ -14,11 +15,16 @@ void wireAreas(TFprincipal &Fprincipal)
     Fprincipal.setAreaForm<TFmoeda>(TFprincipal::Moeda);
     Fprincipal.setAreaForm<TFnota>(TFprincipal::Nota);
     Fprincipal.setAreaForm<TFcontactos>(TFprincipal::Contactos);
+    Fprincipal.setAreaForm<TFfiltro>(TFprincipal::Filtro);
 
     // The record forms' "Pesquisa": the search moves the very form that opened it.
     db::Connection &connection = Fprincipal.IBODatabase1();
     itemFormOpeners().search = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFpesquisa>(connection, &caller.mainQuery(), &caller);
+    };
+    // "Filtro de Dados": a filter of its own over the record form.
+    itemFormOpeners().filter = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFfiltro>(connection, &caller);
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableView>
 
 namespace tal {
@@ -180,6 +181,35 @@ void setUpResultsView(QTableView *view, ResultsModel *model)
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setHighlightSections(false);
     new ColumnFitter(view, model);
+}
+
+ResultsFooter::ResultsFooter(QTableView *view, int column, QWidget *parent)
+    : QWidget(parent), view_(view), column_(column)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(240, 240, 240));
+    setPalette(p);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(view->horizontalHeader(), &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ResultsFooter::setText(const QString &text)
+{
+    text_ = text;
+    update();
+}
+
+void ResultsFooter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawLine(0, 0, width(), 0);
+    const QHeaderView *header = view_->horizontalHeader();
+    const int x = view_->viewport()->mapTo(this, QPoint(header->sectionViewportPosition(column_), 0)).x();
+    const QRect cell(x, 1, header->sectionSize(column_), height() - 1);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text_);
 }
 
 std::optional<double> parseTypedAmount(const QString &text)

@@ -5,6 +5,7 @@
 #include "data/fbclient.h"
 
 #include <QAbstractTableModel>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -55,6 +56,24 @@ private:
     std::unique_ptr<db::Cursor> cursor_;
     std::vector<db::Row> rows_;
     bool open_ = false;
+};
+
+/// The footer line under a results grid: one text beneath one column, right-aligned in it,
+/// following the column as the grid is resized.
+class ResultsFooter : public QWidget {
+    Q_OBJECT
+public:
+    ResultsFooter(QTableView *view, int column, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    const QString &text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTableView *view_;
+    int column_;
+    QString text_;
 };
 
 /// The grid's look: whole rows selected, read-only, no row headers, the columns stretched to the

@@ -12,6 +12,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
+#include "tests/search/driving.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -25,12 +26,7 @@
 using namespace tal;
 using tal::test::typeText;
 
-namespace {
-
-/// Criteria typed into the rows: row name -> text typed (text rows) or entry chosen (list rows).
-using Criteria = QList<QPair<QString, QString>>;
-
-} // namespace
+using namespace tal::test;
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -97,51 +93,6 @@ private:
         search_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(search_.get()));
     }
-    template <typename T> static T *find(QWidget *form, const QString &name)
-    {
-        auto *w = form->findChild<T *>(name);
-        if (!w)
-            qFatal("no control named %s", qPrintable(name));
-        return w;
-    }
-    /// Fills the rows as a person does: text typed, list entries picked by typing their first letters.
-    static void fill(QWidget *form, const Criteria &criteria)
-    {
-        for (const auto &[row, text] : criteria) {
-            QWidget *editor = find<QWidget>(form, row);
-            editor->setFocus();
-            if (auto *box = qobject_cast<CriteriaListBox *>(editor)) {
-                typeText(box, text);
-                QCOMPARE(box->currentText(), text);
-            } else {
-                typeText(editor, text);
-            }
-        }
-    }
-    static void click(QWidget *form, const char *button)
-    {
-        QTest::mouseClick(find<QPushButton>(form, QLatin1String(button)), Qt::LeftButton);
-    }
-    static QTableView *results(QWidget *form) { return find<QTableView>(form, QStringLiteral("cxGrid1DBTableView1")); }
-    /// The listed values of a column, top to bottom, every row fetched.
-    static QStringList column(QWidget *form, int c)
-    {
-        QAbstractItemModel *m = results(form)->model();
-        while (m->canFetchMore({}))
-            m->fetchMore({});
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r)
-            out << m->index(r, c).data().toString();
-        return out;
-    }
-    static void doubleClickRow(QWidget *form, int row)
-    {
-        QTableView *view = results(form);
-        const QRect rect = view->visualRect(view->model()->index(row, 1));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
     std::unique_ptr<test::TestCatalogue> cat_;
     std::unique_ptr<db::Connection> app_;
     std::unique_ptr<test::ScopedFakeMessages> boxes_;
