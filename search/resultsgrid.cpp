@@ -206,7 +206,8 @@ void ResultsFooter::paintEvent(QPaintEvent *)
     painter.setPen(QColor(200, 200, 200));
     painter.drawLine(0, 0, width(), 0);
     const QHeaderView *header = view_->horizontalHeader();
-    const int x = view_->viewport()->mapTo(this, QPoint(header->sectionViewportPosition(column_), 0)).x();
+    const QPoint at = view_->viewport()->mapTo(window(), QPoint(header->sectionViewportPosition(column_), 0));
+    const int x = mapFrom(window(), at).x();
     const QRect cell(x, 1, header->sectionSize(column_), height() - 1);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text_);

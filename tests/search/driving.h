@@ -5,6 +5,7 @@
 #include "search/criteriagrid.h"
 #include "tests/support/typing.h"
 
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -28,8 +29,11 @@ inline void fill(QWidget *form, const Criteria &criteria)
     for (const auto &[row, text] : criteria) {
         QWidget *editor = find<QWidget>(form, row);
         editor->setFocus();
+        auto *box = qobject_cast<CriteriaListBox *>(editor);
+        if (box) // a pause since the last letters typed there: the search starts afresh
+            box->view()->keyboardSearch(QString());
         typeText(editor, text);
-        if (auto *box = qobject_cast<CriteriaListBox *>(editor))
+        if (box)
             QCOMPARE(box->currentText(), text);
     }
 }
