@@ -18,7 +18,7 @@ void ResultsModel::open(db::Connection &connection, const QString &sql, const QV
 {
     close();
     std::unique_ptr<db::Cursor> cursor = connection.openCursor(sql, params);
-    std::vector<db::Row> first = cursor->fetch(kBatch);
+    std::vector<db::Row> first = cursor->fetch(kFirstBatch);
     std::vector<int> index;
     for (const ResultColumn &c : columns_) {
         int at = -1;

@@ -40,7 +40,8 @@ public:
     void setHeaderCaption(int column, const QString &caption);
     /// Whether every row of the statement has been fetched.
     bool fetchedAll() const { return !cursor_ || cursor_->atEnd(); }
-    /// Rows fetched per batch.
+    /// Rows fetched at first (a screenful and some), then per batch as the grid scrolls.
+    static constexpr int kFirstBatch = 50;
     static constexpr int kBatch = 200;
 
     int rowCount(const QModelIndex &parent = {}) const override;

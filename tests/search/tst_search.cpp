@@ -312,9 +312,10 @@ void TestSearch::resultsArriveAsTheGridScrolls()
     openSearch(false);
     click(search_.get(), "cxButton2");
     QTableView *view = results(search_.get());
-    QCOMPARE(view->model()->rowCount(), ResultsModel::kBatch);
+    QCOMPARE(view->model()->rowCount(), ResultsModel::kFirstBatch);
     view->scrollToBottom();
-    QTRY_VERIFY(view->model()->rowCount() > ResultsModel::kBatch);
+    QTRY_VERIFY(view->model()->rowCount() > ResultsModel::kFirstBatch);
+    QVERIFY(view->model()->rowCount() < n);
     QCOMPARE(column(search_.get(), 1).size(), n);
 }
 
