@@ -13,6 +13,7 @@
 #include "tests/support/testcatalogue.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -567,6 +568,8 @@ void TestFilter::printedListing()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
     const int pages = printToPdf(pdf);
+    if (const QString shots = qEnvironmentVariable("TALERIUM_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("listagem.pdf"))); // for looking at by eye
     QVERIFY2(boxes().requests.isEmpty(), qPrintable(boxes().texts().join(QLatin1Char('\n'))));
     QVERIFY(pages >= 2);
     QCOMPARE(filter_->Qdados().rowCount() > 0, true); // the list on screen shows what was printed
