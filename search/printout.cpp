@@ -88,7 +88,15 @@ void FilterPrintout::drawPageFrame(QPainter &painter, const Layout &l, int page,
     const QStringList lines = summary_.split(QLatin1Char('\r'));
     double y = band.bottom() - lines.size() * fm.height();
     for (const QString &line : lines) {
-        painter.drawText(QRectF(band.left(), y, l.paper.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        // A line wider than the page keeps to one line, in smaller letters.
+        const double wide = fm.horizontalAdvance(line);
+        if (wide > band.width()) {
+            QFont narrower = headerFont();
+            narrower.setPointSizeF(std::max(5.0, narrower.pointSizeF() * band.width() / wide * 0.98));
+            painter.setFont(narrower);
+        }
+        painter.drawText(QRectF(band.left(), y, band.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        painter.setFont(headerFont());
         y += fm.height();
     }
     painter.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, kTitle);

@@ -89,6 +89,7 @@ private slots:
     void summary_data();
     void summary();
     void printedListing();
+    void printedSummaryLines();
     void printingStopsWhenTheListStops();
     void screenshots();
 
@@ -618,6 +619,47 @@ void TestFilter::printedListing()
     QVERIFY(text.indexOf(totalText) > text.indexOf(QStringLiteral("Moeda n%1").arg(n)));
     QVERIFY(pageTexts.last().contains(totalText));
     QVERIFY(text.contains(formatMoney(1000.5 * 7)));
+}
+
+void TestFilter::printedSummaryLines()
+{
+    // Many criteria: the header's summary lines break where the program breaks them, and only there.
+    addFixture(false);
+    openFilter();
+    fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")},
+                         {QStringLiteral("cxformato"), QStringLiteral("Redonda")},
+                         {QStringLiteral("cxepoca"), QStringLiteral("Monarquia")},
+                         {QStringLiteral("cxmetal"), QStringLiteral("Prata")},
+                         {QStringLiteral("cxpais"), QStringLiteral("Portugal")},
+                         {QStringLiteral("cxcoleccao"), QStringLiteral("Ibérica")},
+                         {QStringLiteral("cxcomplemento"), QStringLiteral("Comemorativa")},
+                         {QStringLiteral("cxdo_ano"), QStringLiteral("1800")},
+                         {QStringLiteral("cxao_ano"), QStringLiteral("1999")},
+                         {QStringLiteral("cxvalor_cunhagem"), QStringLiteral("100")},
+                         {QStringLiteral("cxmoeda_cunhagem"), QStringLiteral("Réis")},
+                         {QStringLiteral("cxlocal_aquisicao"), QStringLiteral("Leilão")},
+                         {QStringLiteral("cxsituacao"), QStringLiteral("Vendida")},
+                         {QStringLiteral("cxcodigo_pessoal"), QStringLiteral("PT")},
+                         {QStringLiteral("cxvalor_coleccao"), QStringLiteral("6")}});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("resumo.pdf"));
+    QCOMPARE(printToPdf(pdf), 1);
+    QVERIFY2(boxes().requests.isEmpty(), qPrintable(boxes().texts().join(QLatin1Char('\n'))));
+    QStringList lines;
+    for (const QString &line : pdfText(pdf).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1Char('|')))
+            lines << line.simplified();
+    const QString key = QString::number(lookup(QStringLiteral("situacao"), "Vendida"));
+    QCOMPARE(lines,
+             (QStringList{
+                 QStringLiteral("Filtro Dados | Formato : Redonda | Época : Monarquia | Metal : Prata | País : "
+                                "Portugal | Colecção : Ibérica | Complemento : Comemorativa |"),
+                 QStringLiteral("Do Ano : 1800 | Ao Ano : 1999 | Valor Cunhagem : 100 | Moeda Cunhagem : Réis | "
+                                "Local Aquisição : Leilão |"),
+                 QStringLiteral("Situação : ") + key + QStringLiteral(" | Código Pessoal : PT | Valor de Colecção : 6"),
+             }));
+    // One acquisition matches them all, and the listing printed is the list on screen.
+    QCOMPARE(listed(), QStringList{QStringLiteral("Cinco réis=6")});
 }
 
 void TestFilter::printingStopsWhenTheListStops()
