@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
+#include "records/photobox.h"
 #include "search/Upesquisa.h"
 #include "search/criteriagrid.h"
 #include "search/resultsgrid.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -336,6 +338,14 @@ void TestSearch::doubleClickMovesTheCallingForm()
     addItem(notes, QStringLiteral("Terceira"));
     addHistory(notes, wanted, 12.5);
     addHistory(notes, wanted, 1);
+    // The item sought has a front photo; the first one none.
+    QTemporaryDir pictures;
+    const QString photo = pictures.filePath(QStringLiteral("frente.png"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(photo));
+    db().execute(QStringLiteral("update ") + table(notes) + QStringLiteral(" set foto_frente = ? where id = ?"),
+                 {photo, wanted});
 
     std::unique_ptr<ItemForm> form;
     if (notes)
@@ -343,6 +353,7 @@ void TestSearch::doubleClickMovesTheCallingForm()
     else
         form = std::make_unique<TFmoeda>(*app_);
     form->show();
+    QVERIFY(form->findChild<PhotoView *>(QStringLiteral("Image2"))->picture().isNull());
     // As the program wires it: the search moves the form whose "Pesquisa" opened it.
     itemFormOpeners().search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFpesquisa>(*app_, &caller.mainQuery(), &caller);
@@ -365,7 +376,8 @@ void TestSearch::doubleClickMovesTheCallingForm()
     QCOMPARE(searchContext(), QString());
     QCOMPARE(form->mainQuery().value(QStringLiteral("ID")).toInt(), wanted);
     QCOMPARE(find<QLineEdit>(form.get(), QStringLiteral("cxTextEdit1"))->text(), QStringLiteral("Procurada"));
-    QCOMPARE(form->historyQuery().rowCount(), 2); // the history follows the item
+    QCOMPARE(form->historyQuery().rowCount(), 2); // the history and the photos follow the item
+    QVERIFY(!form->findChild<PhotoView *>(QStringLiteral("Image2"))->picture().isNull());
     QCOMPARE(boxes().texts(), QStringList());
 }
 
