@@ -109,14 +109,31 @@ QString withValues(QString sql, const QVariantList &params)
 // --- phases (child processes) ---------------------------------------------------------------
 
 /// The raw client library on the case's statement: time to the first row and to the last.
-void rawPhase(const QString &path, const Case &c, int repeats, Report &report)
+/// What a case-insensitive "containing" costs, three ways, on the quick search's statement.
+const char *const kContaining[][2] = {
+    {"plain containing (a to z only)", "descricao_moeda containing"},
+    {"through win1252 with win_ptbr (the program's)",
+     "cast(descricao_moeda as varchar(120) character set win1252) collate win_ptbr containing"},
+    {"through utf8 with unicode_ci_ai",
+     "cast(cast(descricao_moeda as varchar(120) character set win1252) as varchar(120) character set utf8) "
+     "collate unicode_ci_ai containing"},
+};
+
+QString containingSql(int variant)
+{
+    return QStringLiteral("Select a.id,a.descricao_moeda  as descricao,b.descricao as coleccao,c.descricao as epoca,"
+                          "d.descricao as codigo_pessoal from moeda a\n"
+                          "left outer join coleccao b on (b.id=a.cod_coleccao)\n"
+                          "left outer join epoca c on (c.id=a.cod_epoca)\n"
+                          "left outer join codigo_pessoal d on (d.id=a.cod_pessoal)\n"
+                          "where 1=1\nand ") +
+           QLatin1String(kContaining[variant][1]) + QStringLiteral(" 'MOEDA 999999 '\norder by id");
+}
+
+void rawPhase(const QString &path, const QString &statement, int repeats, Report &report)
 {
     using namespace Firebird;
-    db::Connection connection;
-    connection.setDatabase(path);
-    const auto [sql, params] = statementOf(connection, c);
-    connection.disconnect();
-    const QByteArray text = withValues(sql, params).toUtf8();
+    const QByteArray text = statement.toUtf8();
 
     fb::Status st;
     const db::Credentials credentials = db::Credentials::fromEnvironment();
@@ -189,9 +206,14 @@ void formPhase(const QString &path, const Case &c, Report &report)
     // The first rows on screen: the grid paints them as soon as they have come.
     double firstMs = -1;
     const auto t0 = Clock::now();
+    double dataMs = -1;
     QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, [&] {
+        if (view->model()->rowCount() == 0)
+            return;
+        if (dataMs < 0)
+            dataMs = msSince(t0);
         view->viewport()->repaint();
-        if (firstMs < 0 && view->model()->rowCount() > 0)
+        if (firstMs < 0)
             firstMs = msSince(t0);
     });
     QString total;
@@ -204,11 +226,12 @@ void formPhase(const QString &path, const Case &c, Report &report)
     }
     const double allMs = msSince(t0);
     if (firstMs < 0)
-        firstMs = allMs; // nothing found: the empty grid is what shows
+        firstMs = dataMs = allMs; // nothing found: the empty grid is what shows
     // Drawing the grid as it stands again: what the screen itself costs.
     const double paintMs = timeMs([&] { view->viewport()->repaint(); });
     report.put(QStringLiteral("form.paint_ms"), paintMs);
     report.put(QStringLiteral("form.first_ms"), firstMs);
+    report.put(QStringLiteral("form.data_ms"), dataMs);
     report.put(QStringLiteral("form.done_ms"), allMs);
     report.put(QStringLiteral("form.rows_fetched"), qint64(view->model()->rowCount()));
     report.put(QStringLiteral("form.total"), total);
@@ -281,13 +304,14 @@ std::vector<Verdict> measure(const QString &folder, int n)
         const QString index = QString::number(i);
         const Figures raw =
             runChild({QStringLiteral("--phase"), QStringLiteral("raw"), path, index, QString::number(repeats)});
-        Samples first, done, paint;
+        Samples first, done, paint, data;
         std::optional<Figures> last;
         for (int r = 0; r < repeats; ++r) {
             last = runChild({QStringLiteral("--phase"), QStringLiteral("form"), path, index});
             first.add(last->num(QStringLiteral("form.first_ms")));
             done.add(last->num(QStringLiteral("form.done_ms")));
             paint.add(last->num(QStringLiteral("form.paint_ms")));
+            data.add(last->num(QStringLiteral("form.data_ms")));
         }
         const Figures &f = *last;
         const double rawFirst = raw.num(QStringLiteral("raw.first.median"));
@@ -307,6 +331,8 @@ std::vector<Verdict> measure(const QString &folder, int n)
                          formatMs(first.median()), formatRatio(first.median() - paint.median(), rawFirst),
                          QStringLiteral("<= 1.2x raw first row + drawing"), verdict(firstOk)});
         verdicts.push_back({name + QStringLiteral(", first rows"), firstOk});
+        lines.push_back({name + QStringLiteral(": first rows in the grid's model, not yet drawn"),
+                         formatMs(data.median()), formatRatio(data.median(), rawFirst), QString(), QString()});
         const bool fewRows = f.num(QStringLiteral("form.rows_fetched")) <= ResultsModel::kBatch;
         verdicts.push_back({name + QStringLiteral(", rows fetched as the grid scrolls"), fewRows});
         if (c.filter) {
@@ -326,6 +352,15 @@ std::vector<Verdict> measure(const QString &folder, int n)
                              verdict(memOk)});
             verdicts.push_back({name + QStringLiteral(", memory"), memOk});
         }
+    }
+    for (int v = 0; v < 3; ++v) {
+        std::cerr << "N = " << n << ": containing, " << kContaining[v][0] << std::endl;
+        const Figures raw = runChild({QStringLiteral("--phase"), QStringLiteral("raw-containing"), path,
+                                      QString::number(v), QString::number(repeats)});
+        lines.push_back({QStringLiteral("\"MOEDA 999999 \" searched by %1: raw, whole scan (%2 found)")
+                             .arg(QString::fromUtf8(kContaining[v][0]))
+                             .arg(qint64(raw.num(QStringLiteral("raw.rows")))),
+                         formatMs(raw.num(QStringLiteral("raw.last.median"))), QString(), QString(), QString()});
     }
     // The printout, to PDF: 10,000 items, then ten times as many (memory must not follow the pages).
     double peak10k = 0;
@@ -383,9 +418,15 @@ int main(int argc, char *argv[])
             Report report;
             const QString phase = arguments.value(2);
             const QString path = arguments.value(3);
-            if (phase == QLatin1String("raw"))
-                rawPhase(path, cases().at(size_t(arguments.value(4).toInt())), arguments.value(5).toInt(), report);
-            else if (phase == QLatin1String("form"))
+            if (phase == QLatin1String("raw")) {
+                db::Connection connection;
+                connection.setDatabase(path);
+                const auto [sql, params] = statementOf(connection, cases().at(size_t(arguments.value(4).toInt())));
+                connection.disconnect();
+                rawPhase(path, withValues(sql, params), arguments.value(5).toInt(), report);
+            } else if (phase == QLatin1String("raw-containing")) {
+                rawPhase(path, containingSql(arguments.value(4).toInt()), arguments.value(5).toInt(), report);
+            } else if (phase == QLatin1String("form"))
                 formPhase(path, cases().at(size_t(arguments.value(4).toInt())), report);
             else if (phase == QLatin1String("print"))
                 printPhase(path, arguments.value(4).toInt(), arguments.value(5), report);

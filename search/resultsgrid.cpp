@@ -18,7 +18,7 @@ void ResultsModel::open(db::Connection &connection, const QString &sql, const QV
 {
     close();
     std::unique_ptr<db::Cursor> cursor = connection.openCursor(sql, params);
-    std::vector<db::Row> first = cursor->fetch(kFirstBatch);
+    std::vector<db::Row> first = cursor->fetch(firstBatch_);
     std::vector<int> index;
     for (const ResultColumn &c : columns_) {
         int at = -1;
@@ -180,6 +180,8 @@ void setUpResultsView(QTableView *view, ResultsModel *model)
     view->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setHighlightSections(false);
+    // The first fetch fills the grid's height, no more.
+    model->setFirstBatch(view->height() / view->verticalHeader()->defaultSectionSize() + 1);
     new ColumnFitter(view, model);
 }
 

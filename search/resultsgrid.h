@@ -40,9 +40,11 @@ public:
     void setHeaderCaption(int column, const QString &caption);
     /// Whether every row of the statement has been fetched.
     bool fetchedAll() const { return !cursor_ || cursor_->atEnd(); }
-    /// Rows fetched at first (a screenful and some), then per batch as the grid scrolls.
+    /// Rows fetched at first (until setFirstBatch says how many fill the screen), then per batch
+    /// as the grid scrolls.
     static constexpr int kFirstBatch = 50;
     static constexpr int kBatch = 200;
+    void setFirstBatch(int rows) { firstBatch_ = std::max(1, rows); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<db::Cursor> cursor_;
     std::vector<db::Row> rows_;
     bool open_ = false;
+    int firstBatch_ = kFirstBatch;
 };
 
 /// The footer line under a results grid: one text beneath one column, right-aligned in it,

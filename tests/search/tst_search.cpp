@@ -314,9 +314,11 @@ void TestSearch::resultsArriveAsTheGridScrolls()
     openSearch(false);
     click(search_.get(), "cxButton2");
     QTableView *view = results(search_.get());
-    QCOMPARE(view->model()->rowCount(), ResultsModel::kFirstBatch);
+    const int screenful = view->model()->rowCount();
+    QVERIFY(screenful > 0 && screenful < ResultsModel::kFirstBatch); // a screenful, no more
+    QVERIFY(view->rowAt(view->viewport()->height() - 1) >= 0);       // and it fills the screen
     view->scrollToBottom();
-    QTRY_VERIFY(view->model()->rowCount() > ResultsModel::kFirstBatch);
+    QTRY_VERIFY(view->model()->rowCount() > screenful);
     QVERIFY(view->model()->rowCount() < n);
     QCOMPARE(column(search_.get(), 1).size(), n);
 }
