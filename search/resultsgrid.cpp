@@ -1,6 +1,7 @@
 #include "resultsgrid.h"
 
 #include "data/datasetgrid.h"
+#include "data/messages.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -116,8 +117,9 @@ void ResultsModel::fetchMore(const QModelIndex &parent)
     std::vector<db::Row> more;
     try {
         more = cursor_->fetch(kBatch);
-    } catch (const db::DbError &) {
-        cursor_.reset(); // a broken cursor ends the list where it stands
+    } catch (const db::DbError &e) {
+        cursor_.reset(); // a broken cursor ends the list where it stands, and says why
+        showError(nullptr, e.text());
         return;
     }
     if (more.empty())

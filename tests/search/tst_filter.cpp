@@ -69,6 +69,26 @@ const std::vector<Item> &fixture()
     return items;
 }
 
+/// Every criterion filled, kind aside: the summary breaks at its three line checks.
+Criteria everyCriterion()
+{
+    return Criteria{{QStringLiteral("cxformato"), QStringLiteral("Redonda")},
+                    {QStringLiteral("cxepoca"), QStringLiteral("Monarquia")},
+                    {QStringLiteral("cxmetal"), QStringLiteral("Prata")},
+                    {QStringLiteral("cxpais"), QStringLiteral("Portugal")},
+                    {QStringLiteral("cxcoleccao"), QStringLiteral("Ibérica")},
+                    {QStringLiteral("cxcomplemento"), QStringLiteral("Comemorativa")},
+                    {QStringLiteral("cxdo_ano"), QStringLiteral("1800")},
+                    {QStringLiteral("cxao_ano"), QStringLiteral("1999")},
+                    {QStringLiteral("cxvalor_cunhagem"), QStringLiteral("100")},
+                    {QStringLiteral("cxmoeda_cunhagem"), QStringLiteral("Réis")},
+                    {QStringLiteral("cxlocal_aquisicao"), QStringLiteral("Leilão")},
+                    {QStringLiteral("cxsituacao"), QStringLiteral("Vendida")},
+                    {QStringLiteral("cxlocalizacao"), QStringLiteral("Gaveta")},
+                    {QStringLiteral("cxcodigo_pessoal"), QStringLiteral("PT")},
+                    {QStringLiteral("cxvalor_coleccao"), QStringLiteral("6")}};
+}
+
 } // namespace
 
 class TestFilter : public QObject {
@@ -329,7 +349,6 @@ void TestFilter::screenAndLists()
 {
     lookup(QStringLiteral("pais"), "Suíça");
     lookup(QStringLiteral("pais"), "Alemanha");
-    QStringList opened;
     openFilter();
     QCOMPARE(filter_->size(), QSize(910, 620));
     QCOMPARE(filter_->listQueryNames(),
@@ -496,21 +515,7 @@ void TestFilter::summary_data()
                              {QStringLiteral("cxvalor_coleccao"), QStringLiteral("10,0")}})
         << start + QStringLiteral(" Código Pessoal : PT |  Valor de Colecção : 10,0");
     QTest::newRow("many criteria break at the three checks")
-        << (coins + Criteria{{QStringLiteral("cxformato"), QStringLiteral("Redonda")},
-                             {QStringLiteral("cxepoca"), QStringLiteral("Monarquia")},
-                             {QStringLiteral("cxmetal"), QStringLiteral("Prata")},
-                             {QStringLiteral("cxpais"), QStringLiteral("Portugal")},
-                             {QStringLiteral("cxcoleccao"), QStringLiteral("Ibérica")},
-                             {QStringLiteral("cxcomplemento"), QStringLiteral("Comemorativa")},
-                             {QStringLiteral("cxdo_ano"), QStringLiteral("1800")},
-                             {QStringLiteral("cxao_ano"), QStringLiteral("1999")},
-                             {QStringLiteral("cxvalor_cunhagem"), QStringLiteral("100")},
-                             {QStringLiteral("cxmoeda_cunhagem"), QStringLiteral("Réis")},
-                             {QStringLiteral("cxlocal_aquisicao"), QStringLiteral("Leilão")},
-                             {QStringLiteral("cxsituacao"), QStringLiteral("Vendida")},
-                             {QStringLiteral("cxlocalizacao"), QStringLiteral("Gaveta")},
-                             {QStringLiteral("cxcodigo_pessoal"), QStringLiteral("PT")},
-                             {QStringLiteral("cxvalor_coleccao"), QStringLiteral("6")}})
+        << (coins + everyCriterion())
         << start + QStringLiteral(" Formato : Redonda |  Época : Monarquia |  Metal : Prata |  País : Portugal | "
                                   " Colecção : Ibérica |  Complemento : Comemorativa | \r"
                                   " Do Ano : 1800 |  Ao Ano : 1999 |  Valor Cunhagem : 100 |  Moeda Cunhagem : Réis | "
@@ -626,21 +631,7 @@ void TestFilter::printedSummaryLines()
     // Many criteria: the header's summary lines break where the program breaks them, and only there.
     addFixture(false);
     openFilter();
-    fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")},
-                         {QStringLiteral("cxformato"), QStringLiteral("Redonda")},
-                         {QStringLiteral("cxepoca"), QStringLiteral("Monarquia")},
-                         {QStringLiteral("cxmetal"), QStringLiteral("Prata")},
-                         {QStringLiteral("cxpais"), QStringLiteral("Portugal")},
-                         {QStringLiteral("cxcoleccao"), QStringLiteral("Ibérica")},
-                         {QStringLiteral("cxcomplemento"), QStringLiteral("Comemorativa")},
-                         {QStringLiteral("cxdo_ano"), QStringLiteral("1800")},
-                         {QStringLiteral("cxao_ano"), QStringLiteral("1999")},
-                         {QStringLiteral("cxvalor_cunhagem"), QStringLiteral("100")},
-                         {QStringLiteral("cxmoeda_cunhagem"), QStringLiteral("Réis")},
-                         {QStringLiteral("cxlocal_aquisicao"), QStringLiteral("Leilão")},
-                         {QStringLiteral("cxsituacao"), QStringLiteral("Vendida")},
-                         {QStringLiteral("cxcodigo_pessoal"), QStringLiteral("PT")},
-                         {QStringLiteral("cxvalor_coleccao"), QStringLiteral("6")}});
+    fill(filter_.get(), Criteria{{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")}} + everyCriterion());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("resumo.pdf"));
     QCOMPARE(printToPdf(pdf), 1);
@@ -656,7 +647,8 @@ void TestFilter::printedSummaryLines()
                                 "Portugal | Colecção : Ibérica | Complemento : Comemorativa |"),
                  QStringLiteral("Do Ano : 1800 | Ao Ano : 1999 | Valor Cunhagem : 100 | Moeda Cunhagem : Réis | "
                                 "Local Aquisição : Leilão |"),
-                 QStringLiteral("Situação : ") + key + QStringLiteral(" | Código Pessoal : PT | Valor de Colecção : 6"),
+                 QStringLiteral("Situação : ") + key +
+                     QStringLiteral(" | Localização Moeda : Gaveta | Código Pessoal : PT | Valor de Colecção : 6"),
              }));
     // One acquisition matches them all, and the listing printed is the list on screen.
     QCOMPARE(listed(), QStringList{QStringLiteral("Cinco réis=6")});
