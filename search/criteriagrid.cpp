@@ -12,6 +12,16 @@ namespace {
 constexpr int kRowHeight = 19;
 constexpr int kIndent = 14;
 
+/// A caption wider than its column is drawn in smaller letters rather than cut off.
+void fitCaption(QLabel *label, int width)
+{
+    QFont f = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    const int room = width - label->contentsMargins().left() - label->contentsMargins().right() - 2;
+    while (QFontMetrics(f).horizontalAdvance(label->text()) > room && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    label->setFont(f);
+}
+
 } // namespace
 
 // --- list rows ------------------------------------------------------------------------------
@@ -88,6 +98,7 @@ QLabel *CriteriaGrid::addRow(const QString &name, const QString &caption, QWidge
     label->setProperty("criteriaCaption", true);
     label->setFixedSize(captionWidth_, kRowHeight);
     label->setContentsMargins(3 + level * kIndent, 0, 0, 0);
+    fitCaption(label, captionWidth_);
     h->addWidget(label);
     if (editor) {
         editor->setParent(row);
@@ -176,8 +187,10 @@ void CriteriaGrid::clear(const QString &name)
 
 void CriteriaGrid::setCaption(const QString &name, const QString &caption)
 {
-    if (QLabel *label = captions_.value(name))
+    if (QLabel *label = captions_.value(name)) {
         label->setText(caption);
+        fitCaption(label, captionWidth_);
+    }
 }
 
 QString CriteriaGrid::caption(const QString &name) const
