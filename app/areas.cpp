@@ -6,6 +6,8 @@
 #include "contacts/Ucontactos.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
+#include "search/Ufiltro_dados.h"
+#include "search/Upesquisa.h"
 
 namespace tal {
 
@@ -26,6 +28,17 @@ void wireAreas(TFprincipal &Fprincipal)
     Fprincipal.setAreaOpener(TFprincipal::Config, [&Fprincipal, configuration] { configuration(&Fprincipal)->exec(); });
     itemFormOpeners().configuration = [configuration](ItemForm &caller) -> std::unique_ptr<QDialog> {
         return configuration(&caller);
+    };
+    Fprincipal.setAreaForm<TFfiltro>(TFprincipal::Filtro);
+
+    // The record forms' "Pesquisa": the search moves the very form that opened it.
+    db::Connection &connection = Fprincipal.IBODatabase1();
+    itemFormOpeners().search = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFpesquisa>(connection, &caller.mainQuery(), &caller);
+    };
+    // "Filtro de Dados": a filter of its own over the record form.
+    itemFormOpeners().filter = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFfiltro>(connection, &caller);
     };
 }
 

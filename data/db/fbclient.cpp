@@ -89,6 +89,7 @@ int cp1252Byte(char16_t u)
 
 bool isUnicodeCharset(unsigned cs)
 {
+    cs &= 0xFF; // a collation may ride in the upper bits
     return cs == 3 /*UNICODE_FSS*/ || cs == 4 /*UTF8*/;
 }
 
@@ -670,6 +671,95 @@ void Connection::forEach(const QString &sql, const QVariantList &params,
                          const std::function<bool(const Columns &, Row &&)> &onRow)
 {
     guarded([&] { d->select(d->readTransaction(), sql, params, onRow); });
+}
+
+struct Cursor::Impl {
+    Connection *connection = nullptr;
+    Ref<IStatement> statement; // prepared for this cursor alone: one statement, one open cursor
+    Ref<IMessageMetadata> output;
+    std::shared_ptr<OutputLayout> layout;
+    Ref<IResultSet> cursor;
+    ITransaction *transaction = nullptr;
+    std::vector<unsigned char> buffer;
+    bool atEnd = false;
+
+    void close()
+    {
+        if (!cursor)
+            return;
+        Status st;
+        try {
+            cursor->close(&st);
+            (void)cursor.release();
+        } catch (const FbException &) {
+            cursor.reset();
+        }
+    }
+};
+
+Cursor::Cursor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+Cursor::~Cursor()
+{
+    d->close();
+}
+
+const Columns &Cursor::columns() const
+{
+    return *d->layout->columns;
+}
+
+std::shared_ptr<const Columns> Cursor::sharedColumns() const
+{
+    return d->layout->columns;
+}
+
+bool Cursor::atEnd() const
+{
+    return d->atEnd;
+}
+
+std::vector<Row> Cursor::fetch(int n)
+{
+    std::vector<Row> rows;
+    if (d->atEnd)
+        return rows;
+    d->connection->guarded([&] {
+        Status st;
+        IAttachment *att = d->connection->d->attachment.get();
+        while (int(rows.size()) < n) {
+            if (d->cursor->fetchNext(&st, d->buffer.data()) != IStatus::RESULT_OK) {
+                d->atEnd = true;
+                d->close();
+                break;
+            }
+            rows.push_back(d->layout->read(d->buffer.data(), att, d->transaction));
+        }
+    });
+    return rows;
+}
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
+{
+    return guarded([&] {
+        Status st;
+        auto impl = std::make_unique<Cursor::Impl>();
+        impl->connection = this;
+        impl->transaction = d->readTransaction();
+        const QByteArray text = sql.toUtf8();
+        impl->statement.reset(d->attachment->prepare(&st, impl->transaction, unsigned(text.size()), text.constData(), 3,
+                                                     IStatement::PREPARE_PREFETCH_METADATA));
+        Ref<IMessageMetadata> input(impl->statement->getInputMetadata(&st));
+        impl->output.reset(impl->statement->getOutputMetadata(&st));
+        if (!impl->output || impl->output->getCount(&st) == 0)
+            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
+        impl->layout = std::make_shared<OutputLayout>(impl->output.get());
+        impl->buffer.assign(impl->layout->messageLength, 0);
+        InputMessage in(input.get(), params, d->attachment.get(), impl->transaction);
+        impl->cursor.reset(
+            impl->statement->openCursor(&st, impl->transaction, in.metadata(), in.data(), impl->output.get(), 0));
+        return std::unique_ptr<Cursor>(new Cursor(std::move(impl)));
+    });
 }
 
 ResultSet Connection::query(const QString &sql, const QVariantList &params, int maxRows)

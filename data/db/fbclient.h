@@ -116,6 +116,26 @@ private:
     Firebird::ITransaction *transaction_;
 };
 
+/// An open select whose rows come a batch at a time (a grid fetching as it scrolls, a printout
+/// drawing page by page): a large result is never held whole.
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+    const Columns &columns() const;
+    std::shared_ptr<const Columns> sharedColumns() const;
+    /// Up to `n` further rows; fewer at the end, after which atEnd() is true. Throws DbError.
+    std::vector<Row> fetch(int n);
+    bool atEnd() const;
+
+private:
+    friend class Connection;
+    struct Impl;
+    explicit Cursor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
 /// One attachment, opened on demand by the first statement that needs it and kept open.
 /// Reads run in a long-lived read-only read-committed transaction; every write runs in a
 /// short transaction of its own and is committed at once.
@@ -144,6 +164,8 @@ public:
     /// Streams the rows of a select, one callback a row; the callback returns false to stop.
     void forEach(const QString &sql, const QVariantList &params,
                  const std::function<bool(const Columns &, Row &&)> &onRow);
+    /// Opens a select for fetching in batches; the cursor must not outlive the connection.
+    std::unique_ptr<Cursor> openCursor(const QString &sql, const QVariantList &params = {});
     /// First column of the first row, or a null QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     /// Runs a data-changing statement in its own transaction and commits it.
@@ -163,6 +185,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class Cursor;
     struct Impl;
     std::unique_ptr<Impl> d;
     QString database_;

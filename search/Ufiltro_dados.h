@@ -1,0 +1,67 @@
+#pragma once
+// The data filter: coins or banknotes by up to fifteen criteria from the item and its acquisition
+// history, each with its collection value (the sum of the retained history rows' commercial values)
+// and a total under the list; a double-click opens the item in a record form of its own, and
+// "Imprimir" prints the list with a summary of the criteria.
+
+#include "data/db/dataset.h"
+
+#include <QDialog>
+
+class QTableView;
+
+namespace tal {
+
+class BarButton;
+class CriteriaGrid;
+class ResultsFooter;
+class ResultsModel;
+
+class TFfiltro : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFfiltro(db::Connection &connection, QWidget *parent = nullptr);
+    ~TFfiltro() override;
+
+    /// The list queries by name (`Qpais`); null when there is none.
+    Dataset *listQuery(const QString &name) const;
+    /// The names of the list queries in the order the form opens them.
+    QStringList listQueryNames() const;
+    ResultsModel &Qdados() { return *Qdados_; }
+    CriteriaGrid &criteria() { return *cxVerticalGrid1; }
+    /// The footer's text under "Valor Colecção".
+    QString footerText() const;
+
+    void FormCreate();
+    void cxButton11Click(); ///< "Limpar"
+    /// "Ver Dados"; false when it was abandoned or failed (the list is then empty).
+    bool cxButton1Click();
+    void cxButton2Click(); ///< "Imprimir"
+    void cxGrid1DBTableView1DblClick();
+
+    struct Statement {
+        QString sql;
+        QVariantList params;
+    };
+    /// The statement of "Ver Dados" for the rows as they stand (the kind must be chosen).
+    Statement buildStatement() const;
+    /// The criteria summary of the printout's page header, lines separated by carriage returns.
+    QString criteriaSummary() const;
+
+private:
+    bool validRows();
+    void showTotal(const Statement &s);
+
+    db::Connection &connection_;
+    std::vector<Dataset *> lists_; // in opening order
+    ResultsModel *Qdados_;
+    CriteriaGrid *cxVerticalGrid1;
+    BarButton *cxButton11;
+    BarButton *cxButton1;
+    BarButton *cxButton2;
+    QTableView *cxGrid1DBTableView1;
+    ResultsFooter *footer_;
+    Statement listed_; // what the list on screen shows
+};
+
+} // namespace tal
