@@ -64,7 +64,6 @@ public:
     /// Shows the file at `path`, or an empty box when it is missing or is no picture. Reads the file
     /// again only when `reread` is set or the path differs from the one shown.
     void display(const QString &path, bool reread);
-    const QString &shownPath() const { return shown_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -184,11 +184,7 @@ void Dataset::refresh()
         setCurrent(std::move(row));
     } else {
         readWhole();
-        int at = -1;
-        const int k = fieldIndex(key_);
-        for (size_t i = 0; k >= 0 && i < rows_.size(); ++i)
-            if (sameValue(rows_[i][k], key))
-                at = int(i);
+        int at = indexOfKey(key);
         if (at < 0 && !rows_.empty())
             at = std::clamp(index_, 0, int(rows_.size()) - 1);
         setCurrent(at < 0 ? std::nullopt : std::optional<db::Row>(rows_[size_t(at)]), at);
@@ -297,6 +293,15 @@ void Dataset::checkStorable() const
                               .arg(limit),
                           c.name);
     }
+}
+
+int Dataset::indexOfKey(const QVariant &key) const
+{
+    const int k = fieldIndex(key_);
+    for (size_t i = 0; k >= 0 && i < rows_.size(); ++i)
+        if (sameValue(rows_[i][k], key))
+            return int(i);
+    return -1;
 }
 
 void Dataset::setState(State s)
@@ -418,11 +423,7 @@ bool Dataset::locate(const QVariant &key)
         runBeforeScroll();
         setCurrent(std::move(row));
     } else {
-        const int k = fieldIndex(key_);
-        int at = -1;
-        for (size_t i = 0; k >= 0 && i < rows_.size() && at < 0; ++i)
-            if (sameValue(rows_[i][k], key))
-                at = int(i);
+        const int at = indexOfKey(key);
         if (at < 0)
             return false;
         runBeforeScroll();
@@ -446,7 +447,7 @@ void Dataset::append()
         index_ = int(rows_.size()) - 1;
         emit rowsReset();
     }
-    state_ = State::Insert;
+    setState(State::Insert);
     scrolled();
 }
 
@@ -481,7 +482,7 @@ void Dataset::cancel()
             emit rowsReset();
         }
         setCurrent(beforeInsert_, beforeInsertIndex_);
-        state_ = State::Browse;
+        setState(State::Browse);
         scrolled();
     }
 }
@@ -569,7 +570,7 @@ void Dataset::post()
     buffer_.clear();
     modified_ = false;
     const bool inserted = state_ == State::Insert;
-    state_ = State::Browse;
+    setState(State::Browse);
 
     // Read the rows again and come back to the saved one.
     if (tableMode_) {
@@ -581,10 +582,7 @@ void Dataset::post()
         setCurrent(std::move(row));
     } else {
         readWhole();
-        int at = -1;
-        for (size_t i = 0; k >= 0 && i < rows_.size() && at < 0; ++i)
-            if (rows_[i][k].toInt() == lastSavedKey_ && lastSavedKey_ != 0)
-                at = int(i);
+        int at = lastSavedKey_ != 0 ? indexOfKey(lastSavedKey_) : -1;
         if (at < 0 && !rows_.empty())
             at = afterPostMode_ == AfterPost::Relocate ? int(rows_.size()) - 1
                                                        : std::clamp(index_, 0, int(rows_.size()) - 1);

@@ -85,7 +85,6 @@ public:
     QString caption(const QString &field) const;
 
     // Rows of a dataset read whole, for grids (table mode holds only its current row).
-    bool isReadWhole() const { return !tableMode_; }
     int rowCount() const { return int(rows_.size()); }
     const db::Row &rowAt(int i) const { return rows_[size_t(i)]; }
     int currentIndex() const { return index_; }
@@ -141,7 +140,10 @@ private:
     std::optional<db::Row> fetchOne(const QString &where, const QString &order, const QVariantList &params) const;
     QString selectAll() const;
     void runBeforeScroll();
+    /// Every change of state goes through here, and is announced (changed()).
     void setState(State s);
+    /// The index of the row with this key among the rows read whole; -1 when none.
+    int indexOfKey(const QVariant &key) const;
     int insertRow();
     void updateRow();
     /// Refuses (Warning) a value typed into a number or date column that is not one.

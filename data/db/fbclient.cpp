@@ -854,10 +854,12 @@ void Connection::createDatabase(const QString &path, const Credentials &credenti
         Status st;
         const QByteArray params = dpb(credentials, true);
         const QByteArray file = path.toLocal8Bit();
-        IAttachment *att =
+        // Owned like every other handle: released even when the detach throws.
+        Ref<IAttachment> att(
             master()->getDispatcher()->createDatabase(&st, file.constData(), unsigned(params.size()),
-                                                      reinterpret_cast<const unsigned char *>(params.constData()));
+                                                      reinterpret_cast<const unsigned char *>(params.constData())));
         att->detach(&st);
+        (void)att.release(); // detach() released it
     } catch (const FbException &e) {
         throw toDbError(e.getStatus());
     }
