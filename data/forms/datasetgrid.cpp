@@ -103,6 +103,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !dataset_)
+        return f; // the root, or a model whose dataset is gone
     const bool current = index.row() == dataset_->currentIndex();
     if (current && !columns_[size_t(index.column())].readOnly &&
         (dataset_->isEditing() || (autoEdit_ && dataset_->state() == Dataset::State::Browse)))

@@ -1377,6 +1377,9 @@ void TestItemForms::screenLayout()
 
 void TestItemForms::screenshots()
 {
+    // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
+    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+        QSKIP("pictures of the screens: run scripts/screenshots");
     // Pictures of both forms with a few items, photos and history rows (TALERIUM_SCREENSHOTS).
     for (bool banknote : {false, true}) {
         banknote_ = banknote;

@@ -677,6 +677,9 @@ void TestFilter::printingStopsWhenTheListStops()
 
 void TestFilter::screenshots()
 {
+    // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
+    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+        QSKIP("pictures of the screens: run scripts/screenshots");
     addFixture(false);
     openFilter();
     fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")}});

@@ -427,6 +427,9 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
 
 void TestSearch::screenshots()
 {
+    // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
+    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+        QSKIP("pictures of the screens: run scripts/screenshots");
     const int portugal = addLookup(QStringLiteral("pais"), QStringLiteral("Portugal"));
     const int code = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("PT-A"));
     for (int i = 0; i < 12; ++i) {
