@@ -305,9 +305,7 @@ void ItemForm::rereadLookups()
 
 int ItemForm::nextPersonalNumber(const QString &code)
 {
-    // Qgeral: the highest number among the saved items with this code. The database does the same
-    // again inside the write, under a lock on the code, so that two collectors saving at the same
-    // moment cannot both take one number.
+    // Qgeral: the highest number among the saved items with this code.
     const QVariant highest = connection_.scalar(QStringLiteral("Select max(num_cod_pessoal)as num from ") +
                                                     kind_.table + QStringLiteral(" a\nwhere a.cod_pessoal=?"),
                                                 {code});
@@ -331,7 +329,23 @@ void ItemForm::personalNumberRule(Dataset &item)
     }
     if (code.isEmpty())
         return; // no code, or a cleared one: the number stays as it is
+    // A catalogue of ours numbers the item itself inside the write (its trigger, under a lock on the
+    // code), and the form shows the number when it reads the saved item back. Only a catalogue made
+    // elsewhere, without that trigger, is numbered here.
+    if (catalogueNumbersItems())
+        return;
     item.setValue(kPersonalNumber, nextPersonalNumber(code));
+}
+
+bool ItemForm::catalogueNumbersItems()
+{
+    if (!catalogueNumbers_)
+        catalogueNumbers_ = !connection_
+                                 .scalar(QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name = ? and "
+                                                        "coalesce(rdb$trigger_inactive, 0) = 0"),
+                                         {QString(kind_.table.toUpper() + QStringLiteral("_NUM_COD_PESSOAL"))})
+                                 .isNull();
+    return *catalogueNumbers_;
 }
 
 bool ItemForm::mayDeleteItem()

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tal {
@@ -116,6 +117,8 @@ private:
     QWidget *buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder);
     void personalNumberRule(Dataset &item);
     int nextPersonalNumber(const QString &code);
+    /// Whether the catalogue numbers new items itself (its personal-number trigger), asked once.
+    bool catalogueNumbersItems();
     void historyBeforePost(Dataset &history);
     void saveItemBeforeHistory(Dataset &history);
     bool mayDeleteItem();
@@ -138,6 +141,7 @@ private:
     PhotoBox *back_ = nullptr;
     bool opened_ = false;
     bool savingItemForHistory_ = false;
+    std::optional<bool> catalogueNumbers_;
 };
 
 } // namespace tal

@@ -72,6 +72,8 @@ private slots:
 
     void personalNumbering_data();
     void personalNumbering();
+    void numberedByTheFormWithoutTheTrigger_data();
+    void numberedByTheFormWithoutTheTrigger();
     void concurrentSavesTakeDistinctNumbers_data();
     void concurrentSavesTakeDistinctNumbers();
     void deleteRefusedWhileHistoryExists_data();
@@ -360,6 +362,27 @@ void TestItemForms::personalNumbering()
     QVERIFY(itemValue(plain, QStringLiteral("num_cod_pessoal")).isNull());
     QCOMPARE(db().scalar(QStringLiteral("select max(num_cod_pessoal) from ") + otherTable()).toInt(), 3);
     QVERIFY2(boxes().count(MessageRequest::Kind::Error) == 0, qPrintable(boxes().texts().join(u'\n')));
+}
+
+void TestItemForms::numberedByTheFormWithoutTheTrigger_data()
+{
+    personalNumbering_data();
+}
+
+void TestItemForms::numberedByTheFormWithoutTheTrigger()
+{
+    // A catalogue made elsewhere, without the numbering trigger: the form numbers the items itself.
+    QFETCH(bool, banknote);
+    banknote_ = banknote;
+    db().executeImmediate(QStringLiteral("drop trigger ") + table() + QStringLiteral("_num_cod_pessoal"));
+    open();
+    const int first = newItem(QStringLiteral("primeira"), QStringLiteral("Código A"));
+    const int second = newItem(QStringLiteral("segunda"), QStringLiteral("Código A"));
+    const int other = newItem(QStringLiteral("outra"), QStringLiteral("Código B"));
+    QCOMPARE(itemValue(first, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+    QCOMPARE(itemValue(second, QStringLiteral("num_cod_pessoal")).toInt(), 2);
+    QCOMPARE(itemValue(other, QStringLiteral("num_cod_pessoal")).toInt(), 1);
+    QCOMPARE(shown("cxDBTextEdit5"), QStringLiteral("1"));
 }
 
 void TestItemForms::concurrentSavesTakeDistinctNumbers_data()
