@@ -9,6 +9,8 @@
 #include <QTime>
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 using namespace Firebird;
 
@@ -60,12 +62,6 @@ DbError toDbError(IStatus *status)
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
-}
-
-bool isLostConnection(const DbError &e)
-{
-    // network error, connection shut down, attachment shut down
-    return e.hasCode(335544721) || e.hasCode(335544528) || e.hasCode(335544856) || e.hasCode(335544741);
 }
 
 // Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
@@ -401,6 +397,7 @@ struct PreparedStatement {
 };
 
 constexpr int kLockWaitSeconds = 3;
+constexpr int kConnectTimeoutSeconds = 15;
 
 QByteArray tpb(bool readOnly, const QStringList &reserving = {})
 {
@@ -433,6 +430,9 @@ QByteArray dpb(const Credentials &c, bool create)
     b->insertInt(&st, isc_dpb_sql_dialect, 3);
     b->insertInt(&st, isc_dpb_force_write, 1);
     b->insertInt(&st, isc_dpb_no_reserve, 0);
+    // A server that does not answer an attach is given up on after a while instead of the
+    // client's three minutes.
+    b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     if (create)
         b->insertInt(&st, isc_dpb_page_size, 8192);
     return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
@@ -451,6 +451,40 @@ bool DbError::isNotFound() const
     // The engine says "No such file or directory" (ENOENT) on Unix, ERROR_FILE_NOT_FOUND or
     // ERROR_PATH_NOT_FOUND on Windows: both 2 or 3.
     return code_ == isc_io_error && (osError_ == 2 || osError_ == 3);
+}
+
+bool DbError::isLostConnection() const
+{
+    if (duringAttach_)
+        return false;
+    for (const int code :
+         {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+          isc_att_shutdown, isc_shutinprog, isc_net_server_shutdown, isc_bad_db_handle})
+        if (hasCode(code))
+            return true;
+    return false;
+}
+
+bool DbError::isUnreachable() const
+{
+    if (!duringAttach_)
+        return false;
+    for (const int code :
+         {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err, isc_net_read_err,
+          isc_net_write_err, isc_net_init_error, isc_connect_reject, isc_unavailable})
+        if (hasCode(code))
+            return true;
+    return false;
+}
+
+bool DbError::isLoginRefused() const
+{
+    return hasCode(isc_login);
+}
+
+bool DbError::isCancelled() const
+{
+    return hasCode(isc_cancelled);
 }
 
 int ResultSet::indexOf(const QString &name) const
@@ -514,6 +548,7 @@ struct Connection::Impl {
     Ref<IAttachment> attachment;
     Ref<ITransaction> reader; // long-lived, read-only, read committed
     QHash<QString, std::shared_ptr<PreparedStatement>> statements;
+    bool *progress = nullptr; // set once a call has done something that may not be repeated
 
     ITransaction *readTransaction()
     {
@@ -567,8 +602,10 @@ struct Connection::Impl {
             prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
         std::vector<unsigned char> buffer(layout.messageLength);
         bool more = true;
-        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            *progress = true;
             more = onRow(*layout.columns, layout.read(buffer.data(), attachment.get(), tra));
+        }
         cursor->close(&st);
         (void)cursor.release();
     }
@@ -611,7 +648,10 @@ struct Connection::Impl {
     }
 };
 
-Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment()) {}
+Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment())
+{
+    d->progress = &progress_;
+}
 
 Connection::~Connection()
 {
@@ -623,22 +663,105 @@ bool Connection::isConnected() const
     return bool(d->attachment);
 }
 
-void Connection::fail(const DbError &error)
+void Connection::fail(DbError error, bool duringAttach)
 {
-    if (isLostConnection(error))
-        d->release();
+    error.setOrigin(database_, duringAttach);
+    if (error.isLostConnection()) {
+        // Dropped now when no outer call still holds a transaction of this attachment, else as
+        // soon as the outermost one returns.
+        if (depth_ <= 1)
+            d->release();
+        else
+            lost_ = true;
+    }
     if (onError)
         onError(error);
     throw error;
 }
 
+void Connection::runWork(const std::function<void()> &work)
+{
+    if (!runner || depth_ > 1) {
+        work();
+        return;
+    }
+    if (running_)
+        throw DbError(0, QString(),
+                      QStringLiteral("O servidor ainda não respondeu ao pedido anterior: tente de novo dentro de "
+                                     "momentos!!"));
+    running_ = true;
+    busy_ = d->attachment.get();
+    struct Done {
+        Connection &c;
+        ~Done()
+        {
+            c.busy_ = nullptr;
+            c.running_ = false;
+        }
+    } done{*this};
+    runner(work);
+}
+
+void Connection::cancelOperation(bool force)
+{
+    cancelled_ = true;
+    IAttachment *attachment = busy_.load();
+    if (!attachment)
+        return;
+    try {
+        Status st;
+        attachment->cancelOperation(&st, force ? fb_cancel_abort : fb_cancel_raise);
+    } catch (const FbException &) {
+        // nothing in progress any more, or a server too old to cancel: the call ends by itself
+    }
+}
+
 template <typename F> auto Connection::guarded(F &&body) -> decltype(body())
 {
-    connect();
-    try {
-        return body();
-    } catch (const FbException &e) {
-        fail(toDbError(e.getStatus()));
+    if (depth_ == 0)
+        cancelled_ = false;
+    for (int attempt = 0;; ++attempt) {
+        connect();
+        struct Depth {
+            Connection &c;
+            explicit Depth(Connection &c) : c(c)
+            {
+                if (c.depth_++ == 0)
+                    c.progress_ = false;
+            }
+            ~Depth()
+            {
+                if (--c.depth_ == 0 && c.lost_) {
+                    c.lost_ = false;
+                    c.d->release();
+                }
+            }
+        } depth(*this);
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                runWork([&] { body(); });
+                return;
+            } else {
+                std::optional<decltype(body())> value;
+                runWork([&] { value.emplace(body()); });
+                return std::move(*value);
+            }
+        } catch (const FbException &e) {
+            if (depth_ > 1)
+                throw; // the outermost call (a whole write transaction) decides
+            DbError error = toDbError(e.getStatus());
+            error.setOrigin(database_, false);
+            if (cancelled_)
+                error.markCancelled();
+            // An attachment found dead before anything of this call could have taken effect (no
+            // row handed on, no commit sent: whatever it wrote died with its transaction) is
+            // dropped and the call made once more on a new one: the server may be back already.
+            if (attempt == 0 && !cancelled_ && !progress_ && error.isLostConnection()) {
+                d->release();
+                continue;
+            }
+            fail(std::move(error));
+        }
     }
 }
 
@@ -652,11 +775,23 @@ void Connection::connect()
         Status st;
         const QByteArray params = dpb(credentials_, false);
         const QByteArray path = database_.toLocal8Bit();
-        d->attachment.reset(
-            master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
-                                                      reinterpret_cast<const unsigned char *>(params.constData())));
+        IAttachment *attached = nullptr;
+        ++depth_;
+        struct Undo {
+            int &depth;
+            ~Undo() { --depth; }
+        } undo{depth_};
+        runWork([&] {
+            attached =
+                master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
+                                                          reinterpret_cast<const unsigned char *>(params.constData()));
+        });
+        d->attachment.reset(attached);
     } catch (const FbException &e) {
-        fail(toDbError(e.getStatus()));
+        DbError error = toDbError(e.getStatus());
+        if (cancelled_)
+            error.markCancelled();
+        fail(std::move(error), true);
     }
 }
 
@@ -710,6 +845,7 @@ void Connection::inTransaction(const QStringList &reserving, const std::function
         try {
             Transaction t(*this, tra.get());
             work(t);
+            progress_ = true; // a commit whose answer is lost may have been made
             tra->commit(&st);
             (void)tra.release();
         } catch (...) {
@@ -751,6 +887,7 @@ void Connection::executeImmediate(const QString &sql)
         const QByteArray text = sql.toUtf8();
         d->attachment->execute(&st, tra.get(), unsigned(text.size()), text.constData(), 3, nullptr, nullptr, nullptr,
                                nullptr);
+        progress_ = true;
         tra->commit(&st);
         (void)tra.release();
         d->statements.clear(); // the schema may have changed under prepared statements
@@ -775,6 +912,7 @@ void Connection::createDatabase(const QString &path, const Credentials &credenti
 void Connection::dropDatabase()
 {
     guarded([&] {
+        progress_ = true;
         d->statements.clear();
         Status st;
         if (d->reader) {

@@ -1,5 +1,9 @@
 #include "fakemessages.h"
 
+#include "data/serverwait.h"
+
+#include <QEventLoop>
+
 namespace tal::test {
 
 QMessageBox::StandardButton FakeMessages::ask(QWidget *, const MessageRequest &request)
@@ -23,6 +27,19 @@ QString FakeMessages::openFileName(QWidget *, const QString &caption, const QStr
 void FakeMessages::openWithDesktop(const QUrl &url)
 {
     opened.append(url);
+}
+
+void FakeMessages::waitForServer(QWidget *, PendingCall &call)
+{
+    ++waitBoxes;
+    if (onWait)
+        onWait();
+    if (cancelWait)
+        call.cancel();
+    QEventLoop loop;
+    QObject::connect(&call, &PendingCall::finished, &loop, &QEventLoop::quit);
+    if (!call.isFinished())
+        loop.exec();
 }
 
 QStringList FakeMessages::texts() const

@@ -1,0 +1,220 @@
+// A shared catalogue whose server goes away under the program: the test starts a Firebird server of
+// its own, kills it and starts it again while a row is being edited or browsed, and checks what the
+// collector is told and what the catalogue holds afterwards.
+
+#include "data/catalogue.h"
+#include "data/dataset.h"
+#include "data/errors.h"
+#include "tests/support/ownserver.h"
+#include "tests/support/rowlock.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace tal;
+
+class TestOutage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void editKeptAcrossOutage_data();
+    void editKeptAcrossOutage();
+    void browseAcrossOutage();
+    void unreachableServerNamed();
+    void wrongPasswordNamesTheSettings();
+    void rowHeldByAnotherUser();
+
+private:
+    /// The description of the one coleccao row, as a connection of its own reads it now.
+    QStringList descriptions();
+
+    std::unique_ptr<test::OwnServer> server_;
+    QString path_;
+    int count_ = 0;
+};
+
+void TestOutage::initTestCase()
+{
+    server_ = std::make_unique<test::OwnServer>();
+    if (!server_->isRunning())
+        QSKIP(qPrintable(QStringLiteral("no Firebird server of the test's own: ") + server_->error()));
+    server_->makeDefaultAccount();
+}
+
+void TestOutage::init()
+{
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    path_ = server_->database(QStringLiteral("c%1.fdb").arg(++count_));
+    catalogue::createWithSchema(path_);
+    db::Connection c;
+    c.setDatabase(path_);
+    c.execute(QStringLiteral("insert into coleccao (id, descricao) values (0, ?)"), {QStringLiteral("Primeira")});
+    c.execute(QStringLiteral("insert into coleccao (id, descricao) values (0, ?)"), {QStringLiteral("Segunda")});
+}
+
+void TestOutage::cleanup()
+{
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+}
+
+QStringList TestOutage::descriptions()
+{
+    db::Connection c;
+    c.setDatabase(path_);
+    QStringList out;
+    for (const db::Row &row : c.query(QStringLiteral("select descricao from coleccao order by id")).rows)
+        out << row.value(0).toString();
+    return out;
+}
+
+void TestOutage::editKeptAcrossOutage_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("backBeforeSave");
+    // back before "Guardar": the first press saves; still down: the press is refused with the row
+    // kept, and the press after the server is back saves
+    QTest::newRow("edit, server back") << false << true;
+    QTest::newRow("edit, server still down") << false << false;
+    QTest::newRow("new row, server back") << true << true;
+    QTest::newRow("new row, server still down") << true << false;
+}
+
+void TestOutage::editKeptAcrossOutage()
+{
+    QFETCH(bool, insert);
+    QFETCH(bool, backBeforeSave);
+    db::Connection program;
+    program.setDatabase(path_);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    if (insert)
+        ds.append();
+    else
+        ds.edit();
+    ds.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Alterada à mão"));
+
+    server_->kill();
+    if (backBeforeSave) {
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+    } else {
+        try {
+            ds.post();
+            QFAIL("saved with the server down");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.isUnreachable() || e.isLostConnection(), qPrintable(e.text()));
+            const QString text = describe(e);
+            QVERIFY2(text.contains(QStringLiteral("\"Guardar\"")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\"127.0.0.1\", porta %1").arg(server_->port())), qPrintable(text));
+        }
+        QCOMPARE(ds.state(), insert ? Dataset::State::Insert : Dataset::State::Edit);
+        QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Alterada à mão"));
+        QVERIFY(!program.isConnected());
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+    }
+    ds.post(); // "Guardar" once the server is back
+    QCOMPARE(ds.state(), Dataset::State::Browse);
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Alterada à mão"));
+    const QStringList expected =
+        insert ? QStringList{QStringLiteral("Primeira"), QStringLiteral("Segunda"), QStringLiteral("Alterada à mão")}
+               : QStringList{QStringLiteral("Alterada à mão"), QStringLiteral("Segunda")};
+    QCOMPARE(descriptions(), expected);
+}
+
+void TestOutage::browseAcrossOutage()
+{
+    db::Connection program;
+    program.setDatabase(path_);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Primeira"));
+
+    server_->kill();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, ds.next());
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Primeira"));
+
+    // killed and started again between two actions: the next one goes through on a new attachment
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    ds.next();
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Segunda"));
+    server_->kill();
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    ds.prior();
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Primeira"));
+    // a list read whole (a drop-down) is whole again
+    QCOMPARE(program.query(QStringLiteral("select descricao from coleccao")).size(), 2);
+}
+
+void TestOutage::unreachableServerNamed()
+{
+    server_->kill();
+    db::Connection program;
+    program.setDatabase(path_);
+    try {
+        program.connect();
+        QFAIL("attached to a server that is down");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.isUnreachable(), qPrintable(e.text()));
+        QVERIFY(!e.isLostConnection());
+        const QString text = describe(e);
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível contactar o servidor do catálogo (\"127.0.0.1\", "
+                                                "porta %1)")
+                                     .arg(server_->port())),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Detalhe: ") + e.text()), qPrintable(text));
+    }
+}
+
+void TestOutage::wrongPasswordNamesTheSettings()
+{
+    db::Credentials wrong = server_->credentials();
+    wrong.password = QStringLiteral("errada-") + wrong.password;
+    db::Connection program;
+    program.setCredentials(wrong);
+    program.setDatabase(path_);
+    try {
+        program.connect();
+        QFAIL("the server let a wrong password in");
+    } catch (const db::DbError &e) {
+        QVERIFY(e.isLoginRefused());
+        const QString text = describe(e);
+        QVERIFY2(text.contains(QStringLiteral("ISC_USER")) && text.contains(QStringLiteral("ISC_PASSWORD")),
+                 qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("O servidor do catálogo")), qPrintable(text));
+        QVERIFY(!text.contains(wrong.password));
+        QVERIFY(!text.contains(server_->credentials().password));
+    }
+}
+
+void TestOutage::rowHeldByAnotherUser()
+{
+    db::Connection program;
+    program.setDatabase(path_);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    ds.edit();
+    ds.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Minha"));
+    {
+        test::RowLock lock(path_, QStringLiteral("update coleccao set descricao = ? where id = ?"),
+                           {QStringLiteral("Dele"), ds.value(QStringLiteral("ID"))});
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            ds.post();
+            QFAIL("saved over a row another user holds");
+        } catch (const db::DbError &e) {
+            QVERIFY2(describe(e).startsWith(QStringLiteral("Este registo está a ser alterado por outro utilizador")),
+                     qPrintable(describe(e)));
+        }
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ds.state(), Dataset::State::Edit);
+        QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Minha"));
+    }
+    ds.post(); // the other user let go
+    QCOMPARE(descriptions(), (QStringList{QStringLiteral("Minha"), QStringLiteral("Segunda")}));
+}
+
+QTEST_GUILESS_MAIN(TestOutage)
+#include "tst_outage.moc"
