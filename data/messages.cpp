@@ -46,34 +46,7 @@ public:
 
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
 
-    void waitForServer(QWidget *parent, PendingCall &call) override
-    {
-        QDialog box(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        box.setObjectName(QStringLiteral("Aguardar_servidor"));
-        box.setWindowTitle(appTitle());
-        box.setModal(true);
-        auto *label = new QLabel(QStringLiteral("A aguardar o servidor…"), &box);
-        auto *cancel = new QPushButton(QStringLiteral("Cancelar"), &box);
-        cancel->setObjectName(QStringLiteral("Cancelar"));
-        auto *layout = new QVBoxLayout(&box);
-        layout->addWidget(label);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(cancel);
-        layout->addLayout(row);
-        QObject::connect(cancel, &QPushButton::clicked, &box, [&] {
-            call.cancel();
-            label->setText(QStringLiteral("A cancelar…"));
-            cancel->setEnabled(false);
-        });
-        QObject::connect(&call, &PendingCall::finished, &box, &QDialog::accept);
-        // Escape or the window's close button cancel as "Cancelar" does; the box stays until the
-        // call has really ended.
-        while (!call.isFinished()) {
-            if (box.exec() != QDialog::Accepted && !call.isFinished())
-                cancel->click();
-        }
-    }
+    void waitForServer(QWidget *parent, PendingCall &call) override { showWaitBox(parent, call); }
 };
 
 std::unique_ptr<Messages> &installed()
@@ -94,6 +67,36 @@ QString appTitle()
 }
 
 } // namespace
+
+void showWaitBox(QWidget *parent, PendingCall &call)
+{
+    QDialog box(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box.setObjectName(QStringLiteral("Aguardar_servidor"));
+    box.setWindowTitle(appTitle());
+    box.setModal(true);
+    auto *label = new QLabel(QStringLiteral("A aguardar o servidor…"), &box);
+    label->setObjectName(QStringLiteral("Label_aguardar"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), &box);
+    cancel->setObjectName(QStringLiteral("Cancelar"));
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(label);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, &box, [&] {
+        call.cancel();
+        label->setText(QStringLiteral("A cancelar…"));
+        cancel->setEnabled(false);
+    });
+    QObject::connect(&call, &PendingCall::finished, &box, &QDialog::accept);
+    // Escape or the window's close button cancel as "Cancelar" does; the box stays until the
+    // call has really ended.
+    while (!call.isFinished()) {
+        if (box.exec() != QDialog::Accepted && !call.isFinished())
+            cancel->click();
+    }
+}
 
 void Messages::waitForServer(QWidget *, PendingCall &call)
 {

@@ -40,6 +40,9 @@ public:
     virtual void waitForServer(QWidget *parent, PendingCall &call);
 };
 
+/// The program's own wait box (what the real seam shows); a test double may show it too.
+void showWaitBox(QWidget *parent, PendingCall &call);
+
 /// The installed seam; the real one until a test replaces it.
 Messages &messages();
 /// Installs `replacement` (tests); null restores the real one.

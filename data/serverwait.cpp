@@ -47,12 +47,12 @@ void installServerWait(db::Connection &connection, std::function<QWidget *()> pa
             } catch (...) {
                 failure = std::current_exception();
             }
+            call.finish();
             {
                 std::lock_guard lock(mutex);
                 done = true;
             }
             over.notify_all();
-            call.finish();
         });
         {
             std::unique_lock lock(mutex);

@@ -2,11 +2,17 @@
 // Firebird server of its own and stops it under the program.
 #include "app/Uprincipal.h"
 #include "data/catalogue.h"
+#include "data/errors.h"
+#include "data/serverwait.h"
 #include "data/passwordhash.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/ownserver.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +31,7 @@ private slots:
     void initTestCase();
     void loginWithServerDownAtStart_data();
     void loginWithServerDownAtStart();
+    void waitBoxOverTheWindow();
 
 private:
     std::unique_ptr<test::OwnServer> server_;
@@ -110,6 +117,65 @@ void TestServerDown::loginWithServerDownAtStart()
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Password errada!!")});
 
     boxes->defaultAnswer = QMessageBox::Yes; // the exit question
+    window.close();
+    QDir::setCurrent(previous);
+    setApplicationFolder(QString());
+}
+
+void TestServerDown::waitBoxOverTheWindow()
+{
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    const QString path = server_->database(QStringLiteral("espera.fdb"));
+    catalogue::createWithSchema(path);
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    setApplicationFolder(work.path());
+    QFile ini(work.filePath(QStringLiteral("ini.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("CAMINHO_BD\r\n" + path.toLocal8Bit() + "\r\n");
+    ini.close();
+
+    test::ScopedFakeMessages boxes;
+    boxes->realWaitBox = true;
+    TFprincipal window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(boxes->requests.isEmpty());
+
+    // The server hangs: after a moment the program's own wait box shows over the window, and
+    // its "Cancelar" ends the wait.
+    server_->pause();
+    QString shown;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("Aguardar_servidor") || clicked)
+            return;
+        shown = box->findChild<QLabel *>(QStringLiteral("Label_aguardar"))->text();
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("Cancelar")), Qt::LeftButton);
+        clicked = true;
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!guard(&window, [&] { window.rerunQutilizador(); }));
+    poll.stop();
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes->waitBoxes, 1);
+    QCOMPARE(shown, QStringLiteral("A aguardar o servidor…"));
+    QCOMPARE(boxes->requests.size(), 1);
+    QVERIFY2(boxes->texts().first().startsWith(QStringLiteral("A operação foi cancelada")),
+             qPrintable(boxes->texts().first()));
+
+    // awake again: the window works on, with no box
+    server_->resume();
+    QVERIFY(guard(&window, [&] { window.rerunQutilizador(); }));
+    QCOMPARE(boxes->waitBoxes, 1);
+
+    boxes->defaultAnswer = QMessageBox::Yes;
     window.close();
     QDir::setCurrent(previous);
     setApplicationFolder(QString());

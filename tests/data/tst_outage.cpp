@@ -5,13 +5,21 @@
 #include "data/catalogue.h"
 #include "data/dataset.h"
 #include "data/errors.h"
+#include "data/serverwait.h"
+#include "tests/support/fakemessages.h"
 #include "tests/support/ownserver.h"
 #include "tests/support/rowlock.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tal;
+
+namespace {
+/// Long enough for a loaded machine's attach to a live server, short enough to keep the test quick.
+constexpr int kBoxDelayMs = 1500;
+} // namespace
 
 class TestOutage : public QObject {
     Q_OBJECT
@@ -26,6 +34,11 @@ private slots:
     void unreachableServerNamed();
     void wrongPasswordNamesTheSettings();
     void rowHeldByAnotherUser();
+    void pausedServerCancelled_data();
+    void pausedServerCancelled();
+    void pausedServerWaitedFor();
+    void longQueryCancelled();
+    void pausedServerAtAttach();
 
 private:
     /// The description of the one coleccao row, as a connection of its own reads it now.
@@ -214,6 +227,119 @@ void TestOutage::rowHeldByAnotherUser()
     }
     ds.post(); // the other user let go
     QCOMPARE(descriptions(), (QStringList{QStringLiteral("Minha"), QStringLiteral("Segunda")}));
+}
+
+void TestOutage::pausedServerCancelled_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("edit") << false;
+    QTest::newRow("new row") << true;
+}
+
+void TestOutage::pausedServerCancelled()
+{
+    QFETCH(bool, insert);
+    test::ScopedFakeMessages boxes;
+    db::Connection program;
+    program.setDatabase(path_);
+    installServerWait(program, nullptr, kBoxDelayMs);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    QCOMPARE(boxes->waitBoxes, 0); // a server that answers shows no box
+    if (insert)
+        ds.append();
+    else
+        ds.edit();
+    ds.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Escrita à espera"));
+
+    // a hung server: "Guardar" shows the wait box, whose "Cancelar" ends the wait
+    server_->pause();
+    boxes->cancelWait = true;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        ds.post();
+        QFAIL("saved on a paused server");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
+        QVERIFY2(describe(e).startsWith(QStringLiteral("A operação foi cancelada")), qPrintable(describe(e)));
+    }
+    QVERIFY2(clock.elapsed() < kBoxDelayMs + kCancelGraceMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes->waitBoxes, 1);
+    QCOMPARE(ds.state(), insert ? Dataset::State::Insert : Dataset::State::Edit);
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Escrita à espera"));
+
+    // the server wakes up: "Guardar" again saves, with no box
+    server_->resume();
+    boxes->cancelWait = false;
+    ds.post();
+    QCOMPARE(ds.state(), Dataset::State::Browse);
+    QCOMPARE(boxes->waitBoxes, 1);
+    QVERIFY(descriptions().contains(QStringLiteral("Escrita à espera")));
+    QCOMPARE(descriptions().size(), insert ? 3 : 2);
+}
+
+void TestOutage::pausedServerWaitedFor()
+{
+    test::ScopedFakeMessages boxes;
+    db::Connection program;
+    program.setDatabase(path_);
+    installServerWait(program, nullptr, kBoxDelayMs);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    // the server comes back by itself while the box is up: the move completes
+    boxes->onWait = [this] { QTimer::singleShot(1000, [this] { server_->resume(); }); };
+    server_->pause();
+    ds.next();
+    QCOMPARE(boxes->waitBoxes, 1);
+    QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Segunda"));
+}
+
+void TestOutage::longQueryCancelled()
+{
+    // a server that works but takes long: "Cancelar" stops the statement and the connection stays
+    test::ScopedFakeMessages boxes;
+    db::Connection program;
+    program.setDatabase(path_);
+    installServerWait(program, nullptr, kBoxDelayMs);
+    program.connect();
+    boxes->cancelWait = true;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        program.scalar(QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c"));
+        QFAIL("the long query was not cancelled");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
+    }
+    QVERIFY2(clock.elapsed() < kBoxDelayMs + kCancelGraceMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes->waitBoxes, 1);
+    QVERIFY(program.isConnected());
+    boxes->cancelWait = false;
+    QCOMPARE(program.scalar(QStringLiteral("select count(*) from coleccao")).toInt(), 2);
+}
+
+void TestOutage::pausedServerAtAttach()
+{
+    // a hung server at the first call: there is no attachment to cancel yet, so "Cancelar" ends
+    // the wait when the attempt gives up (the connect timeout), reported as cancelled
+    test::ScopedFakeMessages boxes;
+    db::Connection program;
+    program.setDatabase(path_);
+    installServerWait(program, nullptr, kBoxDelayMs);
+    server_->pause();
+    boxes->cancelWait = true;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        program.connect();
+        QFAIL("attached to a paused server");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
+    }
+    QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes->waitBoxes, 1);
+    server_->resume();
 }
 
 QTEST_GUILESS_MAIN(TestOutage)

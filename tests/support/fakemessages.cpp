@@ -29,9 +29,13 @@ void FakeMessages::openWithDesktop(const QUrl &url)
     opened.append(url);
 }
 
-void FakeMessages::waitForServer(QWidget *, PendingCall &call)
+void FakeMessages::waitForServer(QWidget *parent, PendingCall &call)
 {
     ++waitBoxes;
+    if (realWaitBox) {
+        showWaitBox(parent, call);
+        return;
+    }
     if (onWait)
         onWait();
     if (cancelWait)

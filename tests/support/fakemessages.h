@@ -36,6 +36,8 @@ public:
     void waitForServer(QWidget *parent, PendingCall &call) override;
     int waitBoxes = 0;
     bool cancelWait = false;
+    /// Shows the program's real wait box instead (the test clicks its "Cancelar" itself).
+    bool realWaitBox = false;
     std::function<void()> onWait;
 
     /// The texts of the boxes asked for, in order.
