@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 using namespace Firebird;
@@ -685,11 +686,8 @@ void Connection::runWork(const std::function<void()> &work)
         work();
         return;
     }
-    if (running_)
-        throw DbError(0, QString(),
-                      QStringLiteral("O servidor ainda não respondeu ao pedido anterior: tente de novo dentro de "
-                                     "momentos!!"));
     running_ = true;
+    caller_ = std::this_thread::get_id();
     busy_ = d->attachment.get();
     struct Done {
         Connection &c;
@@ -716,8 +714,19 @@ void Connection::cancelOperation(bool force)
     }
 }
 
+void Connection::refuseReentry() const
+{
+    // The window's thread waits (with the wait box) for a call of its own: something it runs
+    // meanwhile may not use the connection beside the worker.
+    if (running_ && std::this_thread::get_id() == caller_)
+        throw DbError(0, QString(),
+                      QStringLiteral("O servidor ainda não respondeu ao pedido anterior: tente de novo dentro de "
+                                     "momentos!!"));
+}
+
 template <typename F> auto Connection::guarded(F &&body) -> decltype(body())
 {
+    refuseReentry();
     if (depth_ == 0)
         cancelled_ = false;
     for (int attempt = 0;; ++attempt) {
@@ -767,6 +776,7 @@ template <typename F> auto Connection::guarded(F &&body) -> decltype(body())
 
 void Connection::connect()
 {
+    refuseReentry();
     if (d->attachment)
         return;
     if (beforeConnect)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace Firebird {
@@ -215,8 +216,10 @@ private:
     bool progress_ = false;
     std::atomic<Firebird::IAttachment *> busy_{nullptr}; // the attachment of the call in progress
     std::atomic<bool> cancelled_{false};
-    bool running_ = false; // a call is in the runner: the calling thread must not come in again
+    std::atomic<bool> running_{false}; // a call is in the runner
+    std::thread::id caller_;           // the thread that waits for it, which must not come in again
     void runWork(const std::function<void()> &work);
+    void refuseReentry() const;
     template <typename F> auto guarded(F &&body) -> decltype(body());
 };
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,30 @@
 #include <QTest>
 
 using namespace tal;
+
+namespace {
+
+/// The program's working folder, with an ini.ini naming `database`, while the object lives.
+struct ProgramFolder {
+    QTemporaryDir work;
+    QString previous = QDir::currentPath();
+    explicit ProgramFolder(const QString &database)
+    {
+        QDir::setCurrent(work.path());
+        setApplicationFolder(work.path());
+        QFile ini(work.filePath(QStringLiteral("ini.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            qFatal("cannot write ini.ini");
+        ini.write("CAMINHO_BD\r\n" + database.toLocal8Bit() + "\r\n");
+    }
+    ~ProgramFolder()
+    {
+        QDir::setCurrent(previous);
+        setApplicationFolder(QString());
+    }
+};
+
+} // namespace
 
 class TestServerDown : public QObject {
     Q_OBJECT
@@ -67,14 +92,7 @@ void TestServerDown::loginWithServerDownAtStart()
                                  "editar_dados, eliminar_dados) values (0, ?, ?, 1, 1, 1)"),
                   {QStringLiteral("Ana"), hashPassword(QStringLiteral("segredo"), 10)});
     }
-    QTemporaryDir work;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    setApplicationFolder(work.path());
-    QFile ini(work.filePath(QStringLiteral("ini.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("CAMINHO_BD\r\n" + path.toLocal8Bit() + "\r\n");
-    ini.close();
+    const ProgramFolder folder(path);
 
     server_->kill();
     test::ScopedFakeMessages boxes;
@@ -118,8 +136,6 @@ void TestServerDown::loginWithServerDownAtStart()
 
     boxes->defaultAnswer = QMessageBox::Yes; // the exit question
     window.close();
-    QDir::setCurrent(previous);
-    setApplicationFolder(QString());
 }
 
 void TestServerDown::waitBoxOverTheWindow()
@@ -127,14 +143,7 @@ void TestServerDown::waitBoxOverTheWindow()
     QVERIFY2(server_->start(), qPrintable(server_->error()));
     const QString path = server_->database(QStringLiteral("espera.fdb"));
     catalogue::createWithSchema(path);
-    QTemporaryDir work;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    setApplicationFolder(work.path());
-    QFile ini(work.filePath(QStringLiteral("ini.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("CAMINHO_BD\r\n" + path.toLocal8Bit() + "\r\n");
-    ini.close();
+    const ProgramFolder folder(path);
 
     test::ScopedFakeMessages boxes;
     boxes->realWaitBox = true;
@@ -146,6 +155,7 @@ void TestServerDown::waitBoxOverTheWindow()
     // The server hangs: after a moment the program's own wait box shows over the window, and
     // its "Cancelar" ends the wait.
     server_->pause();
+    const auto awake = qScopeGuard([this] { server_->resume(); }); // before the window detaches
     QString shown;
     bool clicked = false;
     QTimer poll;
@@ -177,8 +187,6 @@ void TestServerDown::waitBoxOverTheWindow()
 
     boxes->defaultAnswer = QMessageBox::Yes;
     window.close();
-    QDir::setCurrent(previous);
-    setApplicationFolder(QString());
 }
 
 QTEST_MAIN(TestServerDown)

@@ -11,6 +11,7 @@
 #include "tests/support/rowlock.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -41,6 +42,9 @@ private slots:
     void pausedServerAtAttach();
 
 private:
+    /// Runs `action` on a hung or slow server with "Cancelar" pressed in the wait box: it must end
+    /// as cancelled, after one box, within `limitMs`.
+    static void expectCancelled(test::FakeMessages &boxes, const std::function<void()> &action, qint64 limitMs);
     /// The description of the one coleccao row, as a connection of its own reads it now.
     QStringList descriptions();
 
@@ -70,7 +74,26 @@ void TestOutage::init()
 
 void TestOutage::cleanup()
 {
+    server_->resume();
     QVERIFY2(server_->start(), qPrintable(server_->error()));
+}
+
+void TestOutage::expectCancelled(test::FakeMessages &boxes, const std::function<void()> &action, qint64 limitMs)
+{
+    const int before = boxes.waitBoxes;
+    boxes.cancelWait = true;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        action();
+        QFAIL("the call was not cancelled");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
+        QVERIFY2(describe(e).startsWith(QStringLiteral("A operação foi cancelada")), qPrintable(describe(e)));
+    }
+    boxes.cancelWait = false;
+    QVERIFY2(clock.elapsed() < limitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.waitBoxes, before + 1);
 }
 
 QStringList TestOutage::descriptions()
@@ -254,24 +277,16 @@ void TestOutage::pausedServerCancelled()
 
     // a hung server: "Guardar" shows the wait box, whose "Cancelar" ends the wait
     server_->pause();
-    boxes->cancelWait = true;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        ds.post();
-        QFAIL("saved on a paused server");
-    } catch (const db::DbError &e) {
-        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
-        QVERIFY2(describe(e).startsWith(QStringLiteral("A operação foi cancelada")), qPrintable(describe(e)));
-    }
-    QVERIFY2(clock.elapsed() < kBoxDelayMs + kCancelGraceMs + 3000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(boxes->waitBoxes, 1);
+    const auto awake = qScopeGuard([this] { server_->resume(); }); // before the program detaches
+    expectCancelled(
+        *boxes, [&] { ds.post(); }, kBoxDelayMs + kCancelGraceMs + 3000);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ds.state(), insert ? Dataset::State::Insert : Dataset::State::Edit);
     QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Escrita à espera"));
 
     // the server wakes up: "Guardar" again saves, with no box
     server_->resume();
-    boxes->cancelWait = false;
     ds.post();
     QCOMPARE(ds.state(), Dataset::State::Browse);
     QCOMPARE(boxes->waitBoxes, 1);
@@ -287,12 +302,23 @@ void TestOutage::pausedServerWaitedFor()
     installServerWait(program, nullptr, kBoxDelayMs);
     Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
     ds.openTable();
-    // the server comes back by itself while the box is up: the move completes
-    boxes->onWait = [this] { QTimer::singleShot(1000, [this] { server_->resume(); }); };
+    // the server comes back by itself while the box is up: the move completes; the window's own
+    // thread, used meanwhile, may not run a call beside the one waiting
+    QString refused;
+    boxes->onWait = [&] {
+        try {
+            program.scalar(QStringLiteral("select count(*) from coleccao"));
+        } catch (const db::DbError &e) {
+            refused = e.text();
+        }
+        QTimer::singleShot(1000, [this] { server_->resume(); });
+    };
     server_->pause();
+    const auto awake = qScopeGuard([this] { server_->resume(); });
     ds.next();
     QCOMPARE(boxes->waitBoxes, 1);
     QCOMPARE(ds.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Segunda"));
+    QVERIFY2(refused.startsWith(QStringLiteral("O servidor ainda não respondeu")), qPrintable(refused));
 }
 
 void TestOutage::longQueryCancelled()
@@ -303,19 +329,11 @@ void TestOutage::longQueryCancelled()
     program.setDatabase(path_);
     installServerWait(program, nullptr, kBoxDelayMs);
     program.connect();
-    boxes->cancelWait = true;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        program.scalar(QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c"));
-        QFAIL("the long query was not cancelled");
-    } catch (const db::DbError &e) {
-        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
-    }
-    QVERIFY2(clock.elapsed() < kBoxDelayMs + kCancelGraceMs + 3000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(boxes->waitBoxes, 1);
+    expectCancelled(
+        *boxes,
+        [&] { program.scalar(QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c")); },
+        kBoxDelayMs + kCancelGraceMs + 3000);
     QVERIFY(program.isConnected());
-    boxes->cancelWait = false;
     QCOMPARE(program.scalar(QStringLiteral("select count(*) from coleccao")).toInt(), 2);
 }
 
@@ -328,18 +346,9 @@ void TestOutage::pausedServerAtAttach()
     program.setDatabase(path_);
     installServerWait(program, nullptr, kBoxDelayMs);
     server_->pause();
-    boxes->cancelWait = true;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        program.connect();
-        QFAIL("attached to a paused server");
-    } catch (const db::DbError &e) {
-        QVERIFY2(e.isCancelled(), qPrintable(e.text()));
-    }
-    QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(boxes->waitBoxes, 1);
-    server_->resume();
+    const auto awake = qScopeGuard([this] { server_->resume(); });
+    expectCancelled(
+        *boxes, [&] { program.connect(); }, 25000);
 }
 
 QTEST_GUILESS_MAIN(TestOutage)
