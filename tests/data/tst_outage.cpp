@@ -11,6 +11,7 @@
 #include "tests/support/rowlock.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +36,7 @@ private slots:
     void unreachableServerNamed();
     void wrongPasswordNamesTheSettings();
     void rowHeldByAnotherUser();
+    void catalogueShutDownOnServer();
     void pausedServerCancelled_data();
     void pausedServerCancelled();
     void pausedServerWaitedFor();
@@ -250,6 +252,38 @@ void TestOutage::rowHeldByAnotherUser()
     }
     ds.post(); // the other user let go
     QCOMPARE(descriptions(), (QStringList{QStringLiteral("Minha"), QStringLiteral("Segunda")}));
+}
+
+void TestOutage::catalogueShutDownOnServer()
+{
+    // the administrator closes the catalogue (gfix -shut) under the program, then opens it again
+    const auto gfix = [this](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("gfix"), arguments + QStringList{path_}); // account from ISC_USER / ISC_PASSWORD
+        return p.waitForFinished(60000) && p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAll());
+    };
+    db::Connection program;
+    program.setDatabase(path_);
+    Dataset ds(program, QStringLiteral("coleccao"), QStringLiteral("ID"));
+    ds.openTable();
+    ds.edit();
+    ds.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Depois da manutenção"));
+    const QString shut =
+        gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")});
+    if (!shut.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("gfix could not close the catalogue: ") + shut));
+    try {
+        ds.post();
+        QFAIL("saved into a closed catalogue");
+    } catch (const db::DbError &e) {
+        QVERIFY2(describe(e).startsWith(QStringLiteral("O catálogo está fechado no servidor")),
+                 qPrintable(describe(e)));
+    }
+    QCOMPARE(ds.state(), Dataset::State::Edit);
+    QCOMPARE(gfix({QStringLiteral("-online")}), QString());
+    ds.post();
+    QCOMPARE(descriptions(), (QStringList{QStringLiteral("Depois da manutenção"), QStringLiteral("Segunda")}));
 }
 
 void TestOutage::pausedServerCancelled_data()
