@@ -25,7 +25,8 @@ StaleRow::StaleRow(std::function<void()> reload)
 
 namespace {
 
-/// "servidor (porta 3050)" for a connection string that names a server, empty for a local file.
+/// `"servidor", porta 3050` for a connection string that names a server (host:path, host/port:path,
+/// inet://host:port/path), empty for a local file.
 QString serverOf(const QString &database)
 {
     QString host;
