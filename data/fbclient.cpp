@@ -779,6 +779,8 @@ void Connection::connect()
     refuseReentry();
     if (d->attachment)
         return;
+    if (depth_ == 0)
+        cancelled_ = false; // a cancel belongs to the call it was asked for
     if (beforeConnect)
         beforeConnect(*this);
     try {
