@@ -698,6 +698,16 @@ void Connection::runWork(const std::function<void()> &work)
         }
     } done{*this};
     runner(work);
+    if (cancelled_ && busy_.load()) {
+        // "Cancelar" came as the call was ending: clear a cancel still pending on the attachment,
+        // which would otherwise stop the next call.
+        try {
+            Status st;
+            busy_.load()->cancelOperation(&st, fb_cancel_disable);
+            busy_.load()->cancelOperation(&st, fb_cancel_enable);
+        } catch (const FbException &) {
+        }
+    }
 }
 
 void Connection::cancelOperation(bool force)
