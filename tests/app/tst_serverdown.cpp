@@ -57,6 +57,7 @@ private slots:
     void loginWithServerDownAtStart_data();
     void loginWithServerDownAtStart();
     void waitBoxOverTheWindow();
+    void wrongAccountAtStart();
 
 private:
     std::unique_ptr<test::OwnServer> server_;
@@ -185,6 +186,35 @@ void TestServerDown::waitBoxOverTheWindow()
     QVERIFY(guard(&window, [&] { window.rerunQutilizador(); }));
     QCOMPARE(boxes->waitBoxes, 1);
 
+    boxes->defaultAnswer = QMessageBox::Yes;
+    window.close();
+}
+
+void TestServerDown::wrongAccountAtStart()
+{
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    const QString path = server_->database(QStringLiteral("conta.fdb"));
+    catalogue::createWithSchema(path);
+    const ProgramFolder folder(path);
+    const QByteArray wrong = "errada-" + server_->credentials().password.toUtf8();
+    qputenv("ISC_PASSWORD", wrong);
+    const auto restore = qScopeGuard([this] { server_->makeDefaultAccount(); });
+    test::ScopedFakeMessages boxes;
+    TFprincipal window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(boxes->requests.size(), 1);
+    const QString text = boxes->texts().first();
+    QVERIFY2(
+        text.startsWith(
+            QStringLiteral("O servidor do catálogo (\"127.0.0.1\", porta %1) recusou a conta").arg(server_->port())),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("ISC_USER")) && text.contains(QStringLiteral("ISC_PASSWORD")));
+    QVERIFY(!text.contains(QString::fromUtf8(wrong)));
+    auto *label = window.findChild<QLabel *>(QStringLiteral("Label_servidor"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("O servidor recusou ISC_USER / ISC_PASSWORD"));
+    QVERIFY(!label->text().contains(QString::fromUtf8(wrong)));
     boxes->defaultAnswer = QMessageBox::Yes;
     window.close();
 }
