@@ -5,6 +5,7 @@
 #include "data/forms/messages.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
+#include "data/forms/serverwait.h"
 #include "resources/artwork.h"
 
 #include <QApplication>
@@ -99,6 +100,11 @@ TFprincipal::TFprincipal(QWidget *parent) : QWidget(parent)
     IBODatabase1_.setDatabase(defaultDatabase());
     IBODatabase1_.beforeConnect = [this](db::Connection &c) { IBODatabase1BeforeConnect(c); };
     IBODatabase1_.onError = [this](const db::DbError &e) { IBODatabase1Error(e); };
+    // Calls to the server run beside the window, which shows a wait box when one takes a while.
+    installServerWait(IBODatabase1_, [this]() -> QWidget * {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal ? modal : this;
+    });
 
     buildSideBar();
     buildLoginPanel();
@@ -185,6 +191,15 @@ void TFprincipal::buildLoginPanel()
         "QLineEdit#cxpassword { lineedit-password-character: 42; }")); // each typed character shown as '*'
     applyEditStyle(cxGroupBox1);
 
+    // Under the box: why the list is empty when the server could not be reached at start.
+    Label_servidor = new QLabel(Panel1);
+    Label_servidor->setObjectName(QStringLiteral("Label_servidor"));
+    Label_servidor->setGeometry(12, 218, 321, 17);
+    Label_servidor->setAlignment(Qt::AlignCenter);
+    Label_servidor->setStyleSheet(
+        QStringLiteral("color: rgb(190, 30, 30); font-family: Verdana; font-size: 7pt; background: white;"));
+    Label_servidor->hide();
+
     Panel1->raise();
 }
 
@@ -258,6 +273,7 @@ void TFprincipal::rerunQutilizador()
         cxutilizador->addItem(row.value(name).toString(), row.value(key));
     const int again = chosen.isValid() ? cxutilizador->findData(chosen) : -1;
     cxutilizador->setCurrentIndex(again >= 0 ? again : (cxutilizador->count() > 0 ? 0 : -1));
+    Label_servidor->hide();
 }
 
 void TFprincipal::IBODatabase1BeforeConnect(db::Connection &connection)
@@ -287,6 +303,18 @@ bool TFprincipal::isWindowsDrivePath(const QString &database)
 
 void TFprincipal::IBODatabase1Error(const db::DbError &error)
 {
+    // Before the login the panel keeps saying why the list may be empty (the box has said it once).
+    if (!loggedIn_) {
+        QString why;
+        if (error.isUnreachable() || error.isLostConnection())
+            why = QStringLiteral("Servidor inacessível: carregue em \"Ok\" quando voltar");
+        else if (error.isLoginRefused())
+            why = QStringLiteral("O servidor recusou ISC_USER / ISC_PASSWORD");
+        if (!why.isEmpty()) {
+            Label_servidor->setText(why);
+            Label_servidor->show();
+        }
+    }
     // Only a catalogue that is not there gets this warning; a full disk, a file in use or a missing
     // permission reach the error box of the action with their own message (see describe()).
     if (!error.isNotFound())
@@ -368,9 +396,15 @@ bool TFprincipal::checkLogin()
         user = IBODatabase1_.query(QStringLiteral("select nome, password_utilizador, inserir_dados, editar_dados, "
                                                   "eliminar_dados from utilizador where cod_utilizador = ?"),
                                    {key});
+    if (user.empty() && !key.isValid()) {
+        // The list is empty after a start that could not reach the server, which answers now: the
+        // list is filled and its first user (the one a start shows) is checked as chosen.
+        rerunQutilizador();
+        if (const QVariant first = cxutilizador->currentData(); first.isValid())
+            return checkLogin();
+    }
     if (user.empty()) {
-        // The list is out of date (empty after an unreachable start, or the user is gone): show
-        // the users as they are now and let the person choose.
+        // The user is gone meanwhile: show the users as they are now and let the person choose.
         rerunQutilizador();
         cxutilizador->setFocus();
         return false;

@@ -123,6 +123,7 @@ private:
     QLineEdit *cxpassword = nullptr;
     QPushButton *cxButton1 = nullptr;
     ClickArea *Image2 = nullptr;
+    QLabel *Label_servidor = nullptr;
     QScrollArea *Barra_menus = nullptr;
 };
 

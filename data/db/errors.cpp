@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 
 namespace tal {
@@ -18,8 +20,72 @@ StaleRow::StaleRow(std::function<void()> reload)
 {
 }
 
+namespace {
+
+/// `"servidor", porta 3050` for a connection string that names a server (host:path, host/port:path,
+/// inet://host:port/path), empty for a local file.
+QString serverOf(const QString &database)
+{
+    QString host;
+    QString port = QStringLiteral("3050");
+    static const QRegularExpression url(QStringLiteral("^inet[46]?://([^/:]+|\\[[^\\]]+\\])(?::(\\d+))?/"));
+    static const QRegularExpression classic(QStringLiteral("^([^/\\\\:]{2,}|\\[[^\\]]+\\])(?:/(\\w+))?:"));
+    if (const auto m = url.match(database); m.hasMatch()) {
+        host = m.captured(1);
+        if (m.hasCaptured(2))
+            port = m.captured(2);
+    } else if (const auto c = classic.match(database); c.hasMatch()) {
+        host = c.captured(1);
+        if (c.hasCaptured(2))
+            port = c.captured(2);
+    }
+    if (host.isEmpty())
+        return {};
+    return QStringLiteral("\"%1\", porta %2").arg(host, port);
+}
+
+/// The engine's own words, as a detail after the collector's message.
+QString detail(const db::DbError &e)
+{
+    return QStringLiteral("\n\nDetalhe: ") + e.text();
+}
+
+} // namespace
+
 QString describe(const db::DbError &e)
 {
+    const QString server = serverOf(e.database());
+    const QString where =
+        server.isEmpty() ? QStringLiteral("do catálogo") : QStringLiteral("do catálogo (") + server + QLatin1Char(')');
+    if (e.isLoginRefused())
+        return QStringLiteral("O servidor %1 recusou a conta ou a palavra-passe com que o Talerium se liga. "
+                              "Quem administra o servidor deve acertar as variáveis ISC_USER e ISC_PASSWORD deste "
+                              "computador com uma conta do servidor!!")
+                   .arg(where) +
+               detail(e);
+    if (e.isCancelled())
+        return QStringLiteral("A operação foi cancelada enquanto esperava pelo servidor %1. Nada foi gravado e os "
+                              "seus dados continuam no ecrã: tente de novo quando o servidor responder!!")
+                   .arg(where) +
+               detail(e);
+    if (e.isUnreachable())
+        return QStringLiteral("Não foi possível contactar o servidor %1. Verifique se o servidor está ligado e se este "
+                              "computador chega a ele pela rede. O que estiver a alterar ainda não foi gravado e "
+                              "continua no ecrã: quando o servidor voltar, carregue de novo em \"Guardar\" (ou "
+                              "repita o que estava a fazer)!!")
+                   .arg(where) +
+               detail(e);
+    if (e.duringAttach() && (e.hasCode(isc_shutdown) || e.hasCode(isc_shutinprog)))
+        return QStringLiteral("O catálogo está fechado no servidor %1 (em manutenção). Tente de novo quando voltar a "
+                              "estar disponível!!")
+                   .arg(where) +
+               detail(e);
+    if (e.isLostConnection())
+        return QStringLiteral("Perdeu-se a ligação ao servidor %1. O que estiver a alterar ainda não foi gravado e "
+                              "continua no ecrã: quando o servidor voltar, carregue de novo em \"Guardar\" (ou "
+                              "repita o que estava a fazer); a ligação é refeita sozinha!!")
+                   .arg(where) +
+               detail(e);
     if (e.hasCode(isc_lock_conflict) || e.hasCode(isc_update_conflict) || e.hasCode(isc_deadlock) ||
         e.hasCode(isc_lock_timeout))
         return QStringLiteral("Este registo está a ser alterado por outro utilizador neste momento. "

@@ -43,8 +43,10 @@ private:
 };
 
 /// The text a collector sees for a database error: Portuguese, saying what to do, for the faults
-/// one meets (another user holding the row, a full disk, a file in use, a missing permission); the
-/// engine's own text otherwise.
+/// one meets (another user holding the row, a full disk, a file in use, a missing permission, a
+/// server that cannot be reached or was lost, naming its host and port, an account the server
+/// refuses, a call cancelled while waiting); the engine's own text otherwise, or after the message
+/// as its detail.
 QString describe(const db::DbError &error);
 
 } // namespace tal

@@ -9,6 +9,9 @@
 #include <QTime>
 
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <type_traits>
 
 using namespace Firebird;
 
@@ -60,12 +63,6 @@ DbError toDbError(IStatus *status)
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
-}
-
-bool isLostConnection(const DbError &e)
-{
-    // network error, connection shut down, attachment shut down
-    return e.hasCode(335544721) || e.hasCode(335544528) || e.hasCode(335544856) || e.hasCode(335544741);
 }
 
 // Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
@@ -402,6 +399,7 @@ struct PreparedStatement {
 };
 
 constexpr int kLockWaitSeconds = 3;
+constexpr int kConnectTimeoutSeconds = 15;
 
 QByteArray tpb(bool readOnly, const QStringList &reserving = {})
 {
@@ -434,6 +432,9 @@ QByteArray dpb(const Credentials &c, bool create)
     b->insertInt(&st, isc_dpb_sql_dialect, 3);
     b->insertInt(&st, isc_dpb_force_write, 1);
     b->insertInt(&st, isc_dpb_no_reserve, 0);
+    // A server that does not answer an attach is given up on after a while instead of the
+    // client's three minutes.
+    b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     if (create)
         b->insertInt(&st, isc_dpb_page_size, 8192);
     return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
@@ -452,6 +453,40 @@ bool DbError::isNotFound() const
     // The engine says "No such file or directory" (ENOENT) on Unix, ERROR_FILE_NOT_FOUND or
     // ERROR_PATH_NOT_FOUND on Windows: both 2 or 3.
     return code_ == isc_io_error && (osError_ == 2 || osError_ == 3);
+}
+
+bool DbError::isLostConnection() const
+{
+    if (duringAttach_)
+        return false;
+    for (const int code :
+         {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+          isc_att_shutdown, isc_shutinprog, isc_net_server_shutdown, isc_bad_db_handle})
+        if (hasCode(code))
+            return true;
+    return false;
+}
+
+bool DbError::isUnreachable() const
+{
+    if (!duringAttach_)
+        return false;
+    for (const int code :
+         {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err, isc_net_read_err,
+          isc_net_write_err, isc_net_init_error, isc_connect_reject, isc_unavailable})
+        if (hasCode(code))
+            return true;
+    return false;
+}
+
+bool DbError::isLoginRefused() const
+{
+    return hasCode(isc_login);
+}
+
+bool DbError::isCancelled() const
+{
+    return hasCode(isc_cancelled);
 }
 
 int ResultSet::indexOf(const QString &name) const
@@ -515,6 +550,7 @@ struct Connection::Impl {
     Ref<IAttachment> attachment;
     Ref<ITransaction> reader; // long-lived, read-only, read committed
     QHash<QString, std::shared_ptr<PreparedStatement>> statements;
+    bool *progress = nullptr; // set once a call has done something that may not be repeated
 
     ITransaction *readTransaction()
     {
@@ -568,8 +604,10 @@ struct Connection::Impl {
             prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
         std::vector<unsigned char> buffer(layout.messageLength);
         bool more = true;
-        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            *progress = true;
             more = onRow(*layout.columns, layout.read(buffer.data(), attachment.get(), tra));
+        }
         cursor->close(&st);
         (void)cursor.release();
     }
@@ -612,7 +650,10 @@ struct Connection::Impl {
     }
 };
 
-Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment()) {}
+Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment())
+{
+    d->progress = &progress_;
+}
 
 Connection::~Connection()
 {
@@ -624,29 +665,133 @@ bool Connection::isConnected() const
     return bool(d->attachment);
 }
 
-void Connection::fail(const DbError &error)
+void Connection::fail(DbError error, bool duringAttach)
 {
-    if (isLostConnection(error))
-        d->release();
+    error.setOrigin(database_, duringAttach);
+    if (error.isLostConnection()) {
+        // Dropped now when no outer call still holds a transaction of this attachment, else as
+        // soon as the outermost one returns.
+        if (depth_ <= 1)
+            d->release();
+        else
+            lost_ = true;
+    }
     if (onError)
         onError(error);
     throw error;
 }
 
+void Connection::runWork(const std::function<void()> &work)
+{
+    if (!runner || depth_ > 1) {
+        work();
+        return;
+    }
+    running_ = true;
+    caller_ = std::this_thread::get_id();
+    busy_ = d->attachment.get();
+    struct Done {
+        Connection &c;
+        ~Done()
+        {
+            c.busy_ = nullptr;
+            c.running_ = false;
+        }
+    } done{*this};
+    runner(work);
+    if (cancelled_ && busy_.load()) {
+        // "Cancelar" came as the call was ending: clear a cancel still pending on the attachment,
+        // which would otherwise stop the next call.
+        try {
+            Status st;
+            busy_.load()->cancelOperation(&st, fb_cancel_disable);
+            busy_.load()->cancelOperation(&st, fb_cancel_enable);
+        } catch (const FbException &) {
+        }
+    }
+}
+
+void Connection::cancelOperation(bool force)
+{
+    cancelled_ = true;
+    IAttachment *attachment = busy_.load();
+    if (!attachment)
+        return;
+    try {
+        Status st;
+        attachment->cancelOperation(&st, force ? fb_cancel_abort : fb_cancel_raise);
+    } catch (const FbException &) {
+        // nothing in progress any more, or a server too old to cancel: the call ends by itself
+    }
+}
+
+void Connection::refuseReentry() const
+{
+    // The window's thread waits (with the wait box) for a call of its own: something it runs
+    // meanwhile may not use the connection beside the worker.
+    if (running_ && std::this_thread::get_id() == caller_)
+        throw DbError(0, QString(),
+                      QStringLiteral("O servidor ainda não respondeu ao pedido anterior: tente de novo dentro de "
+                                     "momentos!!"));
+}
+
 template <typename F> auto Connection::guarded(F &&body) -> decltype(body())
 {
-    connect();
-    try {
-        return body();
-    } catch (const FbException &e) {
-        fail(toDbError(e.getStatus()));
+    refuseReentry();
+    if (depth_ == 0)
+        cancelled_ = false;
+    for (int attempt = 0;; ++attempt) {
+        connect();
+        struct Depth {
+            Connection &c;
+            explicit Depth(Connection &c) : c(c)
+            {
+                if (c.depth_++ == 0)
+                    c.progress_ = false;
+            }
+            ~Depth()
+            {
+                if (--c.depth_ == 0 && c.lost_) {
+                    c.lost_ = false;
+                    c.d->release();
+                }
+            }
+        } depth(*this);
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                runWork([&] { body(); });
+                return;
+            } else {
+                std::optional<decltype(body())> value;
+                runWork([&] { value.emplace(body()); });
+                return std::move(*value);
+            }
+        } catch (const FbException &e) {
+            if (depth_ > 1)
+                throw; // the outermost call (a whole write transaction) decides
+            DbError error = toDbError(e.getStatus());
+            error.setOrigin(database_, false);
+            if (cancelled_)
+                error.markCancelled();
+            // An attachment found dead before anything of this call could have taken effect (no
+            // row handed on, no commit sent: whatever it wrote died with its transaction) is
+            // dropped and the call made once more on a new one: the server may be back already.
+            if (attempt == 0 && !cancelled_ && !progress_ && error.isLostConnection()) {
+                d->release();
+                continue;
+            }
+            fail(std::move(error));
+        }
     }
 }
 
 void Connection::connect()
 {
+    refuseReentry();
     if (d->attachment)
         return;
+    if (depth_ == 0)
+        cancelled_ = false; // a cancel belongs to the call it was asked for
     if (beforeConnect)
         beforeConnect(*this);
     try {
@@ -654,11 +799,23 @@ void Connection::connect()
         const QByteArray params = dpb(credentials_, false);
         // In the system's own encoding, which the client converts as the locale says.
         const QByteArray path = database_.toLocal8Bit();
-        d->attachment.reset(
-            master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
-                                                      reinterpret_cast<const unsigned char *>(params.constData())));
+        IAttachment *attached = nullptr;
+        ++depth_;
+        struct Undo {
+            int &depth;
+            ~Undo() { --depth; }
+        } undo{depth_};
+        runWork([&] {
+            attached =
+                master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
+                                                          reinterpret_cast<const unsigned char *>(params.constData()));
+        });
+        d->attachment.reset(attached);
     } catch (const FbException &e) {
-        fail(toDbError(e.getStatus()));
+        DbError error = toDbError(e.getStatus());
+        if (cancelled_)
+            error.markCancelled();
+        fail(std::move(error), true);
     }
 }
 
@@ -801,6 +958,7 @@ void Connection::inTransaction(const QStringList &reserving, const std::function
         try {
             Transaction t(*this, tra.get());
             work(t);
+            progress_ = true; // a commit whose answer is lost may have been made
             tra->commit(&st);
             (void)tra.release();
         } catch (...) {
@@ -842,6 +1000,7 @@ void Connection::executeImmediate(const QString &sql)
         const QByteArray text = sql.toUtf8();
         d->attachment->execute(&st, tra.get(), unsigned(text.size()), text.constData(), 3, nullptr, nullptr, nullptr,
                                nullptr);
+        progress_ = true;
         tra->commit(&st);
         (void)tra.release();
         d->statements.clear(); // the schema may have changed under prepared statements
@@ -868,6 +1027,7 @@ void Connection::createDatabase(const QString &path, const Credentials &credenti
 void Connection::dropDatabase()
 {
     guarded([&] {
+        progress_ = true;
         d->statements.clear();
         Status st;
         if (d->reader) {

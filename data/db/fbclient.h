@@ -8,9 +8,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace Firebird {
@@ -41,9 +43,37 @@ public:
     /// The catalogue file does not exist (an open that failed with "not found").
     bool isNotFound() const;
 
+    /// The attachment is gone (the server stopped, was shut down or the network broke while the
+    /// connection was open): the connection dropped it and the next action attaches again.
+    bool isLostConnection() const;
+    /// An attempt to attach found no server to talk to (down, refused, unknown host, no network).
+    bool isUnreachable() const;
+    /// The server refused the account or its password.
+    bool isLoginRefused() const;
+    /// The operation was cancelled while the server was still working on it.
+    bool isCancelled() const;
+    /// Marks the error as the end of a call the user cancelled.
+    void markCancelled()
+    {
+        if (!codes_.contains(335544794)) // isc_cancelled
+            codes_.prepend(335544794);
+    }
+
+    /// The connection string of the connection that reported the error ("host:path" or a path).
+    const QString &database() const { return database_; }
+    /// Whether the error ended an attempt to attach (rather than an operation on an attachment).
+    bool duringAttach() const { return duringAttach_; }
+    void setOrigin(QString database, bool duringAttach)
+    {
+        database_ = std::move(database);
+        duringAttach_ = duringAttach;
+    }
+
 private:
     QList<int> codes_;
     int osError_ = 0;
+    QString database_;
+    bool duringAttach_ = false;
     int code_;
     QString sqlState_;
     QString text_;
@@ -155,6 +185,16 @@ public:
     /// Sees every error the client reports on this connection, before it is thrown.
     std::function<void(const DbError &)> onError;
 
+    /// Runs every outermost call's work with the server (attach, statements, a whole write
+    /// transaction); it must run `work` once and rethrow what it throws. Unset, the work runs at
+    /// once on the calling thread. The program moves it to a worker thread so that the window can
+    /// show a wait box (serverwait.h); the hooks above always run on the calling thread.
+    std::function<void(const std::function<void()> &work)> runner;
+    /// Asks the server to stop the call in progress; callable from any thread while the call runs.
+    /// `force` drops the connection's socket on this side (a server that answers nothing). The
+    /// call then fails with an error whose isCancelled() is true, and no work is repeated.
+    void cancelOperation(bool force = false);
+
     bool isConnected() const;
     void connect(); ///< attaches now unless attached; throws DbError
     void disconnect();
@@ -191,7 +231,18 @@ private:
     QString database_;
     Credentials credentials_;
 
-    [[noreturn]] void fail(const DbError &error);
+    [[noreturn]] void fail(DbError error, bool duringAttach = false);
+    /// Calls nest (a write transaction runs statements): a lost attachment is dropped only when
+    /// the outermost call has let go of its handles.
+    int depth_ = 0;
+    bool lost_ = false;
+    bool progress_ = false;
+    std::atomic<Firebird::IAttachment *> busy_{nullptr}; // the attachment of the call in progress
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> running_{false}; // a call is in the runner
+    std::thread::id caller_;           // the thread that waits for it, which must not come in again
+    void runWork(const std::function<void()> &work);
+    void refuseReentry() const;
     template <typename F> auto guarded(F &&body) -> decltype(body());
 };
 

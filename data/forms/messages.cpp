@@ -1,6 +1,14 @@
 #include "data/forms/messages.h"
 
+#include "data/forms/serverwait.h"
+
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -9,6 +17,8 @@
 namespace tal {
 
 namespace {
+
+QString appTitle();
 
 class QtMessages final : public Messages {
 public:
@@ -35,6 +45,8 @@ public:
     }
 
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
+
+    void waitForServer(QWidget *parent, PendingCall &call) override { showWaitBox(parent, call); }
 };
 
 std::unique_ptr<Messages> &installed()
@@ -55,6 +67,44 @@ QString appTitle()
 }
 
 } // namespace
+
+void showWaitBox(QWidget *parent, PendingCall &call)
+{
+    QDialog box(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box.setObjectName(QStringLiteral("Aguardar_servidor"));
+    box.setWindowTitle(appTitle());
+    box.setModal(true);
+    auto *label = new QLabel(QStringLiteral("A aguardar o servidor…"), &box);
+    label->setObjectName(QStringLiteral("Label_aguardar"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), &box);
+    cancel->setObjectName(QStringLiteral("Cancelar"));
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(label);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, &box, [&] {
+        call.cancel();
+        label->setText(QStringLiteral("A cancelar…"));
+        cancel->setEnabled(false);
+    });
+    QObject::connect(&call, &PendingCall::finished, &box, &QDialog::accept);
+    // Escape or the window's close button cancel as "Cancelar" does; the box stays until the
+    // call has really ended.
+    while (!call.isFinished()) {
+        if (box.exec() != QDialog::Accepted && !call.isFinished())
+            cancel->click();
+    }
+}
+
+void Messages::waitForServer(QWidget *, PendingCall &call)
+{
+    QEventLoop loop;
+    QObject::connect(&call, &PendingCall::finished, &loop, &QEventLoop::quit);
+    if (!call.isFinished())
+        loop.exec();
+}
 
 Messages &messages()
 {

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace tal {
 
+class PendingCall;
+
 /// A modal question or notice, as the caller asked for it.
 struct MessageRequest {
     enum class Kind { Warning, Information, Question, Error };
@@ -33,7 +35,13 @@ public:
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
     /// Opens a file or web address with the desktop's default program; the outcome is ignored.
     virtual void openWithDesktop(const QUrl &url) = 0;
+    /// The modal wait box "A aguardar o servidor…" with "Cancelar" (which calls call.cancel()),
+    /// shown until the call has finished. Without a box, this waits for the call in an event loop.
+    virtual void waitForServer(QWidget *parent, PendingCall &call);
 };
+
+/// The program's own wait box (what the real seam shows); a test double may show it too.
+void showWaitBox(QWidget *parent, PendingCall &call);
 
 /// The installed seam; the real one until a test replaces it.
 Messages &messages();

@@ -561,11 +561,13 @@ void TestPrincipal::unreachableStartDoesNotLetIn()
     QVERIFY(!w.loggedIn());
     QCOMPARE(fake->count(Kind::Warning), 2);
 
-    // Reachable now: the users appear and the person must choose and give the password.
+    // Reachable now: one press fills the list and checks its first user, here without the
+    // password, so it says why the person is not in.
     cat.writeIni(f.work.path());
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!w.loggedIn());
-    QCOMPARE(fake->requests.size(), 2);
+    QCOMPARE(fake->requests.size(), 3);
+    QCOMPARE(fake->texts().last(), QStringLiteral("Password errada!!"));
     QCOMPARE(list->currentText(), QStringLiteral("Ana"));
     QTest::keyClicks(child<QLineEdit>(w, "cxpassword"), QStringLiteral("segredo"));
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -1,5 +1,9 @@
 #include "fakemessages.h"
 
+#include "data/forms/serverwait.h"
+
+#include <QEventLoop>
+
 namespace tal::test {
 
 QMessageBox::StandardButton FakeMessages::ask(QWidget *, const MessageRequest &request)
@@ -23,6 +27,23 @@ QString FakeMessages::openFileName(QWidget *, const QString &caption, const QStr
 void FakeMessages::openWithDesktop(const QUrl &url)
 {
     opened.append(url);
+}
+
+void FakeMessages::waitForServer(QWidget *parent, PendingCall &call)
+{
+    ++waitBoxes;
+    if (realWaitBox) {
+        showWaitBox(parent, call);
+        return;
+    }
+    if (onWait)
+        onWait();
+    if (cancelWait)
+        call.cancel();
+    QEventLoop loop;
+    QObject::connect(&call, &PendingCall::finished, &loop, &QEventLoop::quit);
+    if (!call.isFinished())
+        loop.exec();
 }
 
 QStringList FakeMessages::texts() const

@@ -31,6 +31,14 @@ public:
     QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
     void openWithDesktop(const QUrl &url) override;
+    /// The wait box: counted, then answered with "Cancelar" when `cancelWait` is set (after
+    /// `onWait` has looked at the screen), and held until the call has finished.
+    void waitForServer(QWidget *parent, PendingCall &call) override;
+    int waitBoxes = 0;
+    bool cancelWait = false;
+    /// Shows the program's real wait box instead (the test clicks its "Cancelar" itself).
+    bool realWaitBox = false;
+    std::function<void()> onWait;
 
     /// The texts of the boxes asked for, in order.
     QStringList texts() const;

@@ -1,9 +1,11 @@
 // The Firebird layer against real catalogues: keys, text encoding, parameters, errors.
 #include "data/catalogue/catalogue.h"
+#include "data/db/errors.h"
 #include "data/db/fbclient.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QDate>
+#include <ibase.h>
 #include <QTest>
 
 using namespace tal;
@@ -20,6 +22,8 @@ private slots:
     void tooLongValueIsRefusedByTheServer();
     void splitScriptHonoursSetTerm();
     void transactionCommitsOrRollsBackAsAWhole();
+    void serverNamedInMessages_data();
+    void serverNamedInMessages();
 };
 
 void TestFbClient::keysAreAssignedInEveryTable()
@@ -188,6 +192,38 @@ void TestFbClient::splitScriptHonoursSetTerm()
     QCOMPARE(parts.size(), 2);
     QVERIFY(parts[1].endsWith(QLatin1String("end")));
     QVERIFY(parts[1].contains(QLatin1String("new.x = 1;")));
+}
+
+void TestFbClient::serverNamedInMessages_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("host:path") << QStringLiteral("servidor:/dados/c.fdb")
+                               << QStringLiteral("(\"servidor\", porta 3050)");
+    QTest::newRow("host/port:path") << QStringLiteral("10.0.0.7/3051:/dados/c.fdb")
+                                    << QStringLiteral("(\"10.0.0.7\", porta 3051)");
+    QTest::newRow("url") << QStringLiteral("inet://servidor:3052//dados/c.fdb")
+                         << QStringLiteral("(\"servidor\", porta 3052)");
+    QTest::newRow("local file") << QStringLiteral("/dados/c.fdb") << QStringLiteral("servidor do catálogo.");
+}
+
+void TestFbClient::serverNamedInMessages()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, named);
+    db::DbError e(int(isc_network_error), QStringLiteral("08006"),
+                  QStringLiteral("Unable to complete network request to host"));
+    e.setOrigin(database, true);
+    QVERIFY(e.isUnreachable() && !e.isLostConnection());
+    QVERIFY2(describe(e).startsWith(QStringLiteral("Não foi possível contactar o servidor do catálogo")),
+             qPrintable(describe(e)));
+    QVERIFY2(describe(e).contains(named), qPrintable(describe(e)));
+    e.setOrigin(database, false);
+    QVERIFY(e.isLostConnection() && !e.isUnreachable());
+    QVERIFY2(describe(e).startsWith(QStringLiteral("Perdeu-se a ligação ao servidor do catálogo")),
+             qPrintable(describe(e)));
+    QVERIFY2(describe(e).endsWith(QStringLiteral("Detalhe: Unable to complete network request to host")),
+             qPrintable(describe(e)));
 }
 
 QTEST_GUILESS_MAIN(TestFbClient)
