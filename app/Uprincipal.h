@@ -6,6 +6,7 @@
 #include "data/fbclient.h"
 
 #include <QHash>
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
@@ -124,6 +125,7 @@ private:
     QPushButton *cxButton1 = nullptr;
     ClickArea *Image2 = nullptr;
     QScrollArea *Barra_menus = nullptr;
+    QList<QToolButton *> sideBarItems_; // top to bottom
 };
 
 } // namespace tal

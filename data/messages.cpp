@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "picturedialog.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -34,6 +36,14 @@ public:
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
     }
 
+    QString openPictureName(QWidget *parent, const QString &caption, const QString &filter) override
+    {
+        PictureDialog dialog(parent, caption, filter);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 
@@ -55,6 +65,11 @@ QString appTitle()
 }
 
 } // namespace
+
+QString Messages::openPictureName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return openFileName(parent, caption, filter);
+}
 
 Messages &messages()
 {

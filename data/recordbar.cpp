@@ -2,7 +2,9 @@
 
 #include "data/session.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QPainter>
 
 namespace tal {
@@ -15,12 +17,20 @@ struct ButtonLook {
     const char *caption;
     const char *hint;
     bool narrow;
+    QKeyCombination key; ///< the bar's key for the button, shown in its tool tip
+    const char *keyName;
 };
 
 const ButtonLook kLooks[9] = {
-    {"|<", "Primeiro Registo", true}, {"<", "Registo Anterior", true}, {">", "Registo Seguinte", true},
-    {">|", "Último Registo", true},   {"Novo", nullptr, false},        {"Editar", nullptr, false},
-    {"Guardar", nullptr, false},      {"Cancelar", nullptr, false},    {"Eliminar", nullptr, false},
+    {"|<", "Primeiro Registo", true, {}, nullptr},
+    {"<", "Registo Anterior", true, Qt::Key_PageUp, "Page Up"},
+    {">", "Registo Seguinte", true, Qt::Key_PageDown, "Page Down"},
+    {">|", "Último Registo", true, {}, nullptr},
+    {"Novo", "Novo", false, Qt::CTRL | Qt::Key_N, "Ctrl+N"},
+    {"Editar", nullptr, false, {}, nullptr},
+    {"Guardar", "Guardar", false, Qt::CTRL | Qt::Key_S, "Ctrl+S"},
+    {"Cancelar", nullptr, false, {}, nullptr},
+    {"Eliminar", nullptr, false, {}, nullptr},
 };
 
 } // namespace
@@ -69,7 +79,10 @@ RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *pa
     for (int i = 0; i < 9; ++i) {
         auto *b = new BarButton(QString::fromUtf8(kLooks[i].caption), this);
         b->setObjectName(names.buttonNames[size_t(i)]);
-        if (kLooks[i].hint)
+        if (kLooks[i].keyName)
+            b->setToolTip(QString::fromUtf8(kLooks[i].hint) + QStringLiteral(" (") +
+                          QString::fromLatin1(kLooks[i].keyName) + QLatin1Char(')'));
+        else if (kLooks[i].hint)
             b->setToolTip(QString::fromUtf8(kLooks[i].hint));
         b->setFixedSize(kLooks[i].narrow ? 36 : 72, 27);
         connect(b, &QPushButton::clicked, this, [this, i] { runButton(Button(i)); });
@@ -77,6 +90,44 @@ RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *pa
         buttons_[size_t(i)] = b;
     }
     layout->addStretch(1);
+    setShortcutScopes({parent ? parent : this});
+}
+
+void RecordBar::setShortcutScopes(const QList<QWidget *> &scopes)
+{
+    qDeleteAll(shortcuts_);
+    shortcuts_.clear();
+    for (QWidget *scope : scopes)
+        for (int i = 0; i < 9; ++i) {
+            if (!kLooks[i].keyName)
+                continue;
+            auto *shortcut = new QShortcut(QKeySequence(kLooks[i].key), scope);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, i] {
+                if (isVisible() && buttons_[size_t(i)]->isEnabled())
+                    runButton(Button(i));
+            });
+            shortcuts_ << shortcut;
+        }
+}
+
+void RecordBar::focusEditTarget()
+{
+    if (!editTarget_ || !dataset_.isEditing())
+        return;
+    auto *grid = qobject_cast<QAbstractItemView *>(editTarget_.data());
+    if (!grid) {
+        editTarget_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QAbstractItemModel *model = grid->model();
+    const int row = dataset_.currentIndex();
+    for (int c = 0; model && row >= 0 && c < model->columnCount(); ++c)
+        if (model->flags(model->index(row, c)) & Qt::ItemIsEditable) {
+            grid->setCurrentIndex(model->index(row, c));
+            break;
+        }
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 BarButton *RecordBar::addButton(const QString &objectName, const QString &caption, std::function<void()> action)
@@ -116,14 +167,18 @@ void RecordBar::runButton(Button b)
             dataset_.last();
             break;
         case New:
-            if (browsing && allowed(Right::Insert))
+            if (browsing && allowed(Right::Insert)) {
                 dataset_.append();
+                focusEditTarget();
+            }
             break;
         case Edit:
             // "Editar" needs the right to edit; on an empty table it starts a new row, so it needs the
             // right to insert as well.
-            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert)))
+            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert))) {
                 dataset_.edit();
+                focusEditTarget();
+            }
             break;
         case Save:
             if (dataset_.isEditing()) {

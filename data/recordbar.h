@@ -6,6 +6,7 @@
 #include "data/messages.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
@@ -57,12 +58,22 @@ public:
     /// The actions, as the buttons run them (guards, rights, questions included).
     void runButton(Button b);
 
+    /// Where the focus goes once "Novo" or "Editar" has started a row: an editor, or a grid, whose
+    /// current row's first editable cell then takes it. None: the focus stays where it was.
+    void setEditTarget(QWidget *target) { editTarget_ = target; }
+    /// The parts of the form within which the bar's keys work: Ctrl+N "Novo", Ctrl+S "Guardar",
+    /// Page Up and Page Down for the previous and next row. By default the bar's parent.
+    void setShortcutScopes(const QList<QWidget *> &scopes);
+
 private:
     bool allowed(Right right);
+    void focusEditTarget();
 
     Dataset &dataset_;
     RecordBarLayout names_;
     std::array<BarButton *, 9> buttons_{};
+    QPointer<QWidget> editTarget_;
+    QList<QObject *> shortcuts_;
 };
 
 /// True when the logged-in user may; otherwise shows the refusal warning and returns false.

@@ -1,5 +1,7 @@
 #include "fakemessages.h"
 
+#include "data/picturedialog.h"
+
 namespace tal::test {
 
 QMessageBox::StandardButton FakeMessages::ask(QWidget *, const MessageRequest &request)
@@ -18,6 +20,18 @@ QString FakeMessages::openFileName(QWidget *, const QString &caption, const QStr
 {
     fileDialogs.append(caption);
     return fileName;
+}
+
+QString FakeMessages::openPictureName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    fileDialogs.append(caption);
+    if (!pictureResponder)
+        return fileName;
+    PictureDialog dialog(parent, caption, filter);
+    dialog.show();
+    const QString chosen = pictureResponder(dialog);
+    dialog.hide();
+    return chosen;
 }
 
 void FakeMessages::openWithDesktop(const QUrl &url)
