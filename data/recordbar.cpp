@@ -1,9 +1,12 @@
 #include "recordbar.h"
 
+#include "data/datasetgrid.h"
 #include "data/session.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QPainter>
 
@@ -111,13 +114,43 @@ void RecordBar::setShortcutScopes(const QList<QWidget *> &scopes)
         }
 }
 
+QWidget *RecordBar::firstEditableControl() const
+{
+    // In tab order among the controls beside the bar: a grid over the bar's dataset, or an editor
+    // bound to a field (`dataField`) that takes typing now.
+    QWidget *area = parentWidget();
+    if (!area)
+        return nullptr;
+    for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain()) {
+        if (!area->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto *grid = qobject_cast<QAbstractItemView *>(w)) {
+            if (const auto *model = qobject_cast<const DatasetModel *>(grid->model());
+                model && &model->dataset() == &dataset_)
+                return w;
+            continue;
+        }
+        if (!w->property("dataField").isValid())
+            continue;
+        const auto *line = qobject_cast<const QLineEdit *>(w);
+        const auto *memo = qobject_cast<const QPlainTextEdit *>(w);
+        if ((line && line->isReadOnly()) || (memo && memo->isReadOnly()))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
 void RecordBar::focusEditTarget()
 {
-    if (!editTarget_ || !dataset_.isEditing())
+    if (!dataset_.isEditing())
         return;
-    auto *grid = qobject_cast<QAbstractItemView *>(editTarget_.data());
+    QWidget *target = editTarget_ ? editTarget_.data() : firstEditableControl();
+    if (!target)
+        return;
+    auto *grid = qobject_cast<QAbstractItemView *>(target);
     if (!grid) {
-        editTarget_->setFocus(Qt::OtherFocusReason);
+        target->setFocus(Qt::OtherFocusReason);
         return;
     }
     QAbstractItemModel *model = grid->model();

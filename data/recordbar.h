@@ -59,7 +59,8 @@ public:
     void runButton(Button b);
 
     /// Where the focus goes once "Novo" or "Editar" has started a row: an editor, or a grid, whose
-    /// current row's first editable cell then takes it. None: the focus stays where it was.
+    /// current row's first editable cell then takes it. Unset: the first control beside the bar
+    /// that serves its dataset and takes typing (firstEditableControl()).
     void setEditTarget(QWidget *target) { editTarget_ = target; }
     /// The parts of the form within which the bar's keys work: Ctrl+N "Novo", Ctrl+S "Guardar",
     /// Page Up and Page Down for the previous and next row. By default the bar's parent.
@@ -67,6 +68,7 @@ public:
 
 private:
     bool allowed(Right right);
+    QWidget *firstEditableControl() const;
     void focusEditTarget();
 
     Dataset &dataset_;

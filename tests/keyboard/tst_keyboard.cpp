@@ -4,6 +4,7 @@
 #include "app/Uprincipal.h"
 #include "app/qttexts.h"
 #include "config/Uconfig.h"
+#include "contacts/Ucontactos.h"
 #include "data/passwordhash.h"
 #include "data/picturedialog.h"
 #include "data/session.h"
@@ -102,6 +103,8 @@ private slots:
     void sideBars();
     void focusAfterNovoAndEditar_data();
     void focusAfterNovoAndEditar();
+    void focusAfterNovoOnOtherForms_data();
+    void focusAfterNovoOnOtherForms();
     void recordBarKeys();
     void tabLeavesTheHistoryGrid();
     void photoMenuByKeyboard_data();
@@ -429,6 +432,49 @@ void TestKeyboard::focusAfterNovoAndEditar()
     } else {
         type(QStringLiteral("x"));
         QVERIFY(find<QLineEdit>("cxTextEdit1")->text().endsWith(QLatin1Char('x')));
+    }
+}
+
+void TestKeyboard::focusAfterNovoOnOtherForms_data()
+{
+    QTest::addColumn<bool>("contacts"); // else the configuration's users page
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("contactos, Novo") << true << "cxButton16"
+                                     << "cxDBTextEdit2"; // the name: the number takes no typing
+    QTest::newRow("contactos, Editar") << true << "cxButton20"
+                                       << "cxDBTextEdit2";
+    QTest::newRow("utilizadores, Novo") << false << "cxButton6"
+                                        << "cxDBTextEdit1";
+}
+
+void TestKeyboard::focusAfterNovoOnOtherForms()
+{
+    QFETCH(bool, contacts);
+    QFETCH(QString, button);
+    QFETCH(QString, expected);
+    db().execute(QStringLiteral("insert into contactos (id, nome) values (0, 'Rui')"));
+    std::unique_ptr<QDialog> form;
+    if (contacts)
+        form = std::make_unique<TFcontactos>(*app_);
+    else
+        form = std::make_unique<TFconfig>(*app_);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto *start = form->findChild<QPushButton *>(button);
+    start->setFocus();
+    press(Qt::Key_Space);
+    QCOMPARE(focusedName(), expected);
+    type(QStringLiteral("x"));
+    QVERIFY(qobject_cast<QLineEdit *>(focused())->text().endsWith(QLatin1Char('x')));
+    // Ctrl+S saves there too: the contact is written; the user is first asked for a password.
+    press(Qt::Key_S, Qt::ControlModifier);
+    if (contacts) {
+        QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 0);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from contactos where nome like '%x'")).toInt(), 1);
+    } else {
+        QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+        QCOMPARE(form->findChild<Dataset *>(QStringLiteral("Qutilizador"))->state(), Dataset::State::Insert);
     }
 }
 
