@@ -47,7 +47,7 @@ PictureDialog::PictureDialog(QWidget *parent, const QString &caption, const QStr
     // Beside the list: a new column right of the dialog's grid, across all its rows.
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(side, 0, grid->columnCount(), grid->rowCount(), 1);
-    resize(820, 440);
+    resize(940, 460);
 
     connect(this, &QFileDialog::currentChanged, this, &PictureDialog::showPreview);
     showPreview(QString());

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace tal {
@@ -43,6 +44,14 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::FocusIn:
+            // A bar too short for its items scrolls to the one the keyboard reached.
+            for (QWidget *up = item->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    area->ensureWidgetVisible(item, 0, kSideBarFocusFrame + 2);
+                    break;
+                }
+            bar_->update();
+            break;
         case QEvent::FocusOut:
             bar_->update();
             break;

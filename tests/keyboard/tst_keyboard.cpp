@@ -345,8 +345,13 @@ void TestKeyboard::sideBars()
     press(Qt::Key_Down);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_fn"));
     press(Qt::Key_Return);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(887, 647); // too short for the seven items: the bar scrolls to the one reached
     press(Qt::Key_End);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_sair"));
+    auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("Barra_menus"));
+    QTRY_VERIFY(
+        scroll->viewport()->rect().contains(focused()->mapTo(scroll->viewport(), focused()->rect().bottomRight())));
     press(Qt::Key_Down);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_sair"));
     press(Qt::Key_Up);
@@ -388,11 +393,18 @@ void TestKeyboard::sideBars()
     users->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_tb"));
+    test::screenshot(&config, QStringLiteral("config_barra_foco"));
+    const QImage configBar = users->parentWidget()->grab().toImage();
+    const QRect tables = focused()->geometry();
+    QCOMPARE(configBar.pixelColor(tables.center().x(), tables.top() - 3), kAccent);
+    QCOMPARE(configBar.pixelColor(users->geometry().center().x(), users->geometry().top() - 3), QColor(Qt::black));
     press(Qt::Key_Return);
     QCOMPARE(pages->currentIndex(), 1);
     press(Qt::Key_Up);
     press(Qt::Key_Space);
     QCOMPARE(pages->currentIndex(), 0);
+    config.findChild<QWidget *>(QStringLiteral("cxDBCheckBox2"))->setFocus(Qt::TabFocusReason);
+    test::screenshot(config.findChild<QWidget *>(QStringLiteral("cxTabSheet1")), QStringLiteral("config_foco_caixa"));
     config.hide();
     w.hide();
 }
@@ -751,8 +763,11 @@ void TestKeyboard::pictureDialogPreview()
             QVERIFY(dialog.nameFilters().first().contains(QStringLiteral("*.png")));
             QVERIFY(dialog.previewImage().isNull());
             dialog.setDirectory(pictures_->path());
-            auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
-            QVERIFY(list);
+            // The list of files as the dialog shows it (details or icons).
+            QAbstractItemView *list = dialog.findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+            if (!list || !list->isVisible())
+                list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+            QVERIFY(list && list->isVisible());
             // Only pictures are listed (the text file is not).
             QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 2);
             // Choosing by keys in the list: the preview follows, scaled with its proportions kept.
@@ -777,7 +792,8 @@ void TestKeyboard::pictureDialogPreview()
     const int coin = form_->mainQuery().value(QStringLiteral("ID")).toInt();
     QCOMPARE(form_->mainQuery().value(QStringLiteral("FOTO_FRENTE")).toString(),
              folders.program.filePath(QStringLiteral("imagens/%1MF.png").arg(coin)));
-    QVERIFY(!find<PhotoView>("Image2")->picture().isNull());
+    const QImage front = find<PhotoView>("Image2")->picture();
+    QCOMPARE(front.pixelColor(front.width() / 2, front.height() / 2), QColor(40, 170, 60)); // the one chosen
 }
 
 QTEST_MAIN(TestKeyboard)
