@@ -6,9 +6,9 @@
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
-#include <QPainter>
 
 namespace tal {
 
@@ -116,8 +116,6 @@ void RecordBar::setShortcutScopes(const QList<QWidget *> &scopes)
 
 QWidget *RecordBar::firstEditableControl() const
 {
-    // In tab order among the controls beside the bar: a grid over the bar's dataset, or an editor
-    // bound to a field (`dataField`) that takes typing now.
     QWidget *area = parentWidget();
     if (!area)
         return nullptr;
@@ -130,7 +128,7 @@ QWidget *RecordBar::firstEditableControl() const
                 return w;
             continue;
         }
-        if (!w->property("dataField").isValid())
+        if (w->property("dataSet").value<QObject *>() != &dataset_)
             continue;
         const auto *line = qobject_cast<const QLineEdit *>(w);
         const auto *memo = qobject_cast<const QPlainTextEdit *>(w);
@@ -145,7 +143,7 @@ void RecordBar::focusEditTarget()
 {
     if (!dataset_.isEditing())
         return;
-    QWidget *target = editTarget_ ? editTarget_.data() : firstEditableControl();
+    QWidget *target = firstEditableControl();
     if (!target)
         return;
     auto *grid = qobject_cast<QAbstractItemView *>(target);

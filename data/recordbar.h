@@ -6,7 +6,6 @@
 #include "data/messages.h"
 
 #include <QFrame>
-#include <QPointer>
 #include <QPushButton>
 
 #include <array>
@@ -58,23 +57,21 @@ public:
     /// The actions, as the buttons run them (guards, rights, questions included).
     void runButton(Button b);
 
-    /// Where the focus goes once "Novo" or "Editar" has started a row: an editor, or a grid, whose
-    /// current row's first editable cell then takes it. Unset: the first control beside the bar
-    /// that serves its dataset and takes typing (firstEditableControl()).
-    void setEditTarget(QWidget *target) { editTarget_ = target; }
     /// The parts of the form within which the bar's keys work: Ctrl+N "Novo", Ctrl+S "Guardar",
     /// Page Up and Page Down for the previous and next row. By default the bar's parent.
     void setShortcutScopes(const QList<QWidget *> &scopes);
 
 private:
     bool allowed(Right right);
+    /// The control that "Novo" and "Editar" put the focus in, so that the user types at once: in
+    /// tab order beside the bar, a grid over its dataset (its current row's first editable cell)
+    /// or the first editor bound to one of its fields that takes typing now.
     QWidget *firstEditableControl() const;
     void focusEditTarget();
 
     Dataset &dataset_;
     RecordBarLayout names_;
     std::array<BarButton *, 9> buttons_{};
-    QPointer<QWidget> editTarget_;
     QList<QObject *> shortcuts_;
 };
 

@@ -678,14 +678,6 @@ void ItemForm::buildScreen()
     focusOrder << mainButtons;
     itemParts << mainBar_;
     mainBar_->setShortcutScopes(itemParts);
-    // After "Novo" and "Editar" the collector types at once into the first field that takes typing.
-    for (const auto &row : kind_.rows) {
-        const auto typed = std::find_if(row.begin(), row.end(), [](const ItemField &f) { return !f.readOnly; });
-        if (typed != row.end()) {
-            mainBar_->setEditTarget(findChild<QWidget *>(typed->objectName));
-            break;
-        }
-    }
 
     // Section title, history grid and its bar.
     auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
@@ -739,7 +731,6 @@ void ItemForm::buildScreen()
     historyBar_->setFixedHeight(30);
     historyBar_->layout()->setContentsMargins(4, 1, 4, 2);
     historyBar_->setShortcutScopes({grid_, historyBar_});
-    historyBar_->setEditTarget(grid_->view());
     for (int b = 0; b < 9; ++b)
         focusOrder << historyBar_->button(RecordBar::Button(b));
 
