@@ -250,7 +250,8 @@ void TestKeyboard::loginToCoinWithHistory()
         press(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(form->mainQuery().state(), Dataset::State::Browse);
 
-        // Shift+Tab twice goes round from the first field to the history's bar; on to the grid.
+        // Shift+Tab three times goes back from "Cor" round to the end of the history's bar; nine more
+        // reach the grid.
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ShiftModifier);
         press(Qt::Key_Backtab, Qt::ShiftModifier);
