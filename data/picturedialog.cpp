@@ -9,8 +9,7 @@
 namespace tal {
 
 PictureDialog::PictureDialog(QWidget *parent, const QString &caption, const QString &filter)
-    : QFileDialog(parent, caption.isEmpty() ? QStringLiteral("Abrir Imagem") : caption), area_(new QLabel),
-      caption_(new QLabel)
+    : QFileDialog(parent, caption), area_(new QLabel), caption_(new QLabel)
 {
     setObjectName(QStringLiteral("OpenPictureDialog1"));
     // The platform's own dialog has no room for a preview: Qt's dialog is used everywhere.

@@ -15,7 +15,8 @@ public:
     /// The size of the preview area.
     static constexpr QSize kPreviewSize{220, 220};
 
-    /// `filter`: the picture types, entries separated by ";;" (the first is selected).
+    /// `filter`: the picture types, entries separated by ";;" (the first is selected). An empty
+    /// caption leaves the dialog's own title; the folder is the dialog's own starting one.
     PictureDialog(QWidget *parent, const QString &caption, const QString &filter);
 
     /// The picture the preview shows (scaled to fit its area, proportions kept); null when the

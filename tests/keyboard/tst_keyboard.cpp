@@ -759,7 +759,7 @@ void TestKeyboard::pictureDialogPreview()
         shown = true;
         [&] {
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Abrir Imagem"));
+            QCOMPARE(dialog.windowTitle(), QFileDialog::tr("Open")); // no title of the program's own
             QVERIFY(dialog.nameFilters().first().startsWith(QStringLiteral("Todas as imagens (")));
             QVERIFY(dialog.nameFilters().first().contains(QStringLiteral("*.png")));
             QVERIFY(dialog.previewImage().isNull());
