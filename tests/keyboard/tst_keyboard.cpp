@@ -216,6 +216,7 @@ void TestKeyboard::loginToCoinWithHistory()
 
     // The login: the user list has the focus; Enter, the password, Enter.
     QCOMPARE(focusedName(), QStringLiteral("cxutilizador"));
+    test::screenshot(w.findChild<QWidget *>(QStringLiteral("Panel1")), QStringLiteral("login_foco"));
     press(Qt::Key_Return);
     QCOMPARE(focusedName(), QStringLiteral("cxpassword"));
     QTest::keyClicks(focused(), QStringLiteral("segredo"));
