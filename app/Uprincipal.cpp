@@ -7,6 +7,7 @@
 #include "data/auth/session.h"
 #include "data/forms/serverwait.h"
 #include "resources/artwork.h"
+#include "resources/sidebarkeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -222,6 +223,7 @@ void TFprincipal::buildSideBar()
     Barra_menus->setFrameShape(QFrame::NoFrame);
     Barra_menus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Barra_menus->setWidgetResizable(true);
+    Barra_menus->setFocusPolicy(Qt::NoFocus); // the items take the focus, not the area around them
     Barra_menus->setStyleSheet(QStringLiteral(
         "QScrollArea#Barra_menus, QWidget#Barra_menusGroup { background-color: black; }\n"
         "QToolButton { background-color: transparent; border: none; padding: 0px; }\n"
@@ -240,8 +242,10 @@ void TFprincipal::buildSideBar()
         const int tag = item.tag;
         connect(button, &QToolButton::clicked, this, [this, tag] { Barra_menusItemClick(tag); });
         column->addWidget(button, 0, Qt::AlignHCenter);
+        sideBarItems_ << button;
     }
     column->addStretch(1);
+    enableSideBarKeys(sideBarItems_);
     Barra_menus->setWidget(group);
     Barra_menus->hide();
 
@@ -439,6 +443,8 @@ void TFprincipal::enter()
     Panel1->hide();
     Barra_menus->show();
     loggedIn_ = true;
+    // The keyboard goes on where the mouse would: on the first item of the side bar.
+    sideBarItems_.front()->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
 }
 

@@ -6,6 +6,7 @@
 #include "data/db/fbclient.h"
 
 #include <QHash>
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
@@ -125,6 +126,7 @@ private:
     ClickArea *Image2 = nullptr;
     QLabel *Label_servidor = nullptr;
     QScrollArea *Barra_menus = nullptr;
+    QList<QToolButton *> sideBarItems_; // top to bottom
 };
 
 } // namespace tal

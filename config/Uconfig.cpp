@@ -4,6 +4,7 @@
 #include "config/tablespage.h"
 #include "config/userspage.h"
 #include "resources/artwork.h"
+#include "resources/sidebarkeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,13 +55,16 @@ void TFconfig::buildScreen()
         const char *words;
     };
     static const Item kItems[] = {{0, "ut", "Utilizadores"}, {1, "tb", "Tabelas"}};
+    QList<QToolButton *> buttons;
     for (const Item &item : kItems) {
         auto *button = sideBarItem(barra, QString::fromLatin1(item.picture), QString::fromUtf8(item.words), item.tag);
         const int tag = item.tag;
         connect(button, &QToolButton::clicked, this, [this, tag] { Barra_menusItemClick(tag); });
         items->addWidget(button, 0, Qt::AlignHCenter);
+        buttons << button;
     }
     items->addStretch(1);
+    enableSideBarKeys(buttons);
 
     // The pages, without tabs: the side bar is the only way between them.
     cxPageControl1_ = new QStackedWidget(this);

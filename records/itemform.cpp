@@ -491,7 +491,7 @@ void ItemForm::choosePhoto(Side side)
             item.edit();
         }
         const int number = item.value(kId).toInt();
-        const QString chosen = messages().openFileName(this, QString(), pictureDialogFilter());
+        const QString chosen = messages().openPictureName(this, QString(), pictureDialogFilter());
         if (chosen.isEmpty())
             return;
         const QString code = side == Side::Front ? kind_.frontCode : kind_.backCode;
@@ -603,8 +603,9 @@ void ItemForm::buildScreen()
     const size_t beside = size_t(kind_.rowsBesidePhotos);
     auto *upperRows = new QVBoxLayout;
     upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 7);
+    QList<QWidget *> itemParts; // where the main bar's keys work
     for (size_t r = 0; r < beside; ++r)
-        upperRows->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
+        upperRows->addWidget(itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, focusOrder)));
     upperRows->addStretch(1);
 
     front_ = new PhotoBox(QStringLiteral("  Foto  Frente   "),
@@ -621,6 +622,14 @@ void ItemForm::buildScreen()
     connect(back_->forgetAction(), &QAction::triggered, this, &ItemForm::MenuItem22Click);
     connect(front_->view(), &PhotoView::doubleClicked, this, &ItemForm::Image2DblClick);
     connect(back_->view(), &PhotoView::doubleClicked, this, &ItemForm::Image3DblClick);
+    // Tab reaches the photos after the rows beside them; Enter passes over them on its way through
+    // the fields, and on a focused photo opens it.
+    for (PhotoBox *box : {front_, back_}) {
+        focusOrder << box->view();
+        keepEnterIn(box->view());
+        skipOnEnter(box->view());
+        itemParts << box;
+    }
     QBoxLayout *photos = kind_.photoArrangement == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout)
                                                                   : static_cast<QBoxLayout *>(new QVBoxLayout);
     photos->setSpacing(kind_.photoArrangement == Qt::Horizontal ? 6 : 0); // stacked, the captions keep them apart
@@ -636,7 +645,7 @@ void ItemForm::buildScreen()
     auto *lowerRows = new QVBoxLayout;
     lowerRows->setSpacing(upperRows->spacing());
     for (size_t r = beside; r < kind_.rows.size(); ++r)
-        lowerRows->addWidget(buildRow(kind_.rows[r], labelColumn, focusOrder));
+        lowerRows->addWidget(itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, focusOrder)));
 
     // The notes' caption follows the last row: beside the photos when every row stands there
     // (the banknote's stacked photos take all the height above the memo).
@@ -651,6 +660,7 @@ void ItemForm::buildScreen()
     memo->setObjectName(QStringLiteral("cxMemo1"));
     memo->setFixedSize(kind_.memoWidth, 70);
     focusOrder << memo;
+    itemParts << memo;
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(6, 4, 6, 2);
@@ -681,6 +691,8 @@ void ItemForm::buildScreen()
     mainBar_->setFixedHeight(33);
     mainBar_->layout()->setContentsMargins(4, 3, 4, 3);
     focusOrder << mainButtons;
+    itemParts << mainBar_;
+    mainBar_->setShortcutScopes(itemParts);
 
     // Section title, history grid and its bar.
     auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
@@ -733,6 +745,7 @@ void ItemForm::buildScreen()
                       this);
     historyBar_->setFixedHeight(30);
     historyBar_->layout()->setContentsMargins(4, 1, 4, 2);
+    historyBar_->setShortcutScopes({grid_, historyBar_});
     for (int b = 0; b < 9; ++b)
         focusOrder << historyBar_->button(RecordBar::Button(b));
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,27 +87,72 @@ QString pictureDialogFilter()
 
 // --- PhotoView ------------------------------------------------------------------------------
 
+namespace {
+
+const QColor kAccent(0, 160, 200);
+
+} // namespace
+
 PhotoView::PhotoView(QWidget *parent) : QWidget(parent)
 {
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    setPicture(QImage());
 }
 
 void PhotoView::setPicture(const QImage &picture)
 {
     picture_ = picture;
+    setToolTip(picture_.isNull()
+                   ? QStringLiteral("Sem imagem. Para juntar uma: \"Editar\" (ou \"Novo\"), depois \"Abrir Imagem\" "
+                                    "no menu desta fotografia (botão direito do rato, tecla de menu ou Shift+F10).")
+                   : QStringLiteral("Duplo clique ou Enter abre a imagem; o menu (botão direito do rato, tecla de "
+                                    "menu ou Shift+F10) troca-a ou apaga-a."));
     update();
 }
 
 void PhotoView::paintEvent(QPaintEvent *)
 {
-    if (picture_.isNull())
-        return;
-    QSizeF drawn = picture_.size();
-    drawn.scale(size(), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn);
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, picture_);
+    if (!picture_.isNull()) {
+        QSizeF drawn = picture_.size();
+        drawn.scale(size(), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, picture_);
+    }
+    if (hasFocus()) { // the focus frame, over the picture's edge
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setPen(QPen(kAccent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void PhotoView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit doubleClicked();
+        return;
+    }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        emit menuKeyPressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PhotoView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PhotoView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PhotoView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -133,6 +179,11 @@ PhotoBox::PhotoBox(const QString &caption, const PhotoBoxNames &names, QSize box
     forget_->setObjectName(names.forget);
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menu_->popup(view_->mapToGlobal(at)); });
+    connect(view_, &PhotoView::menuKeyPressed, this, [this] {
+        // Over the middle of the picture, the first entry ready for Enter.
+        menu_->popup(view_->mapToGlobal(view_->rect().center()));
+        menu_->setActiveAction(choose_);
+    });
 
     // The caption sits on the frame's top line, so that the picture area fits below it inside
     // the frame, even in the banknote's low boxes.

@@ -32,11 +32,18 @@ public:
     void setPicture(const QImage &picture);
 
 signals:
+    /// A double-click, or Enter while the picture has the focus: open the stored file.
     void doubleClicked();
+    /// The context-menu key or Shift+F10 while the picture has the focus.
+    void menuKeyPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    /// Enter opens; the context-menu key and Shift+F10 ask for the menu, as the right button does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QImage picture_;
@@ -60,6 +67,7 @@ public:
     PhotoView *view() const { return view_; }
     QAction *chooseAction() const { return choose_; }
     QAction *forgetAction() const { return forget_; }
+    QMenu *menu() const { return menu_; }
 
     /// Shows the file at `path`, or an empty box when it is missing or is no picture. Reads the file
     /// again only when `reread` is set or the path differs from the one shown.

@@ -19,6 +19,7 @@ QVariant textOrNull(const QString &text)
 FieldLink::FieldLink(QWidget *editor, Dataset &dataset, QString field) : dataset_(&dataset), field_(std::move(field))
 {
     editor->setProperty("dataField", field_);
+    editor->setProperty("dataSet", QVariant::fromValue<QObject *>(&dataset));
 }
 
 void refuseAt(QWidget *editor)

@@ -5,11 +5,14 @@
 #include "data/forms/recordbar.h"
 #include "data/db/valuetext.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolTip>
 
 namespace tal {
 
@@ -81,6 +84,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const QVariant v = f < 0 ? QVariant() : dataset_->rowAt(index.row()).value(f);
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the delegate shows it only when the cell is too narrow for the text
         return displayValue(c, v);
     case Qt::EditRole:
         return v;
@@ -144,6 +148,14 @@ bool DatasetModel::sameText(const QVariant &a, const QVariant &b)
 namespace {
 
 const char *const kInitialText = "talInitialText";
+
+bool isTabKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
 
 bool isCommitKey(const QEvent *event)
 {
@@ -275,7 +287,42 @@ bool DatasetDelegate::eventFilter(QObject *object, QEvent *event)
     // A number or date that does not read is refused where it was typed, the text kept.
     if (isCommitKey(event) && !acceptEditor(qobject_cast<QWidget *>(object)))
         return true;
+    if (isTabKey(event)) {
+        // Tab takes what was typed and leaves the grid, as it does from a cell that is not open.
+        auto *editor = qobject_cast<QWidget *>(object);
+        auto *view = qobject_cast<QAbstractItemView *>(parent());
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (view) {
+            view->setFocus(Qt::OtherFocusReason);
+            QKeyEvent leave(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &leave);
+        }
+        return true;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+bool DatasetDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The whole text, only when the cell shows part of it.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    const QStyle *style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const bool clipped = !text.isEmpty() && cell.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin;
+    if (clipped)
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 // --- binding ----------------------------------------------------------------------------------
@@ -283,6 +330,18 @@ bool DatasetDelegate::eventFilter(QObject *object, QEvent *event)
 void bindGrid(QTableView *view, DatasetModel *model)
 {
     view->setModel(model);
+    // Tab and Shift+Tab leave the grid for the next and previous control; arrows move between cells.
+    view->setTabKeyNavigation(false);
+    // The grid's frame shows whether the focus is in it, in a cell's editor too (see editStyleSheet()).
+    QObject::connect(qApp, &QApplication::focusChanged, view, [view](QWidget *, QWidget *now) {
+        const bool inside = now && (now == view || view->isAncestorOf(now));
+        if (view->property("focusInside").toBool() == inside)
+            return;
+        view->setProperty("focusInside", inside);
+        view->style()->unpolish(view);
+        view->style()->polish(view);
+        view->update();
+    });
     view->setItemDelegate(new DatasetDelegate(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -71,6 +71,10 @@ public:
     /// in four digits.
     static QString editText(const QVariant &value, const GridColumn &column);
 
+    /// A cell too narrow for its text shows the whole text as its tool tip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
     /// False (after the warning) when the editor holds a number or date that does not read.

@@ -14,6 +14,9 @@ QString editStyleSheet()
         " font-family: Verdana; font-size: 8pt; font-weight: normal; padding: 1px 2px; }\n"
         "QLineEdit:hover, QComboBox:hover, QTextEdit:hover, QPlainTextEdit:hover, QAbstractSpinBox:hover {"
         " background-color: rgb(232, 246, 251); }\n"
+        // The focus frame: the border twice as thick, the padding one pixel less, so the text stays put.
+        "QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus {"
+        " border: 2px solid rgb(0, 160, 200); padding: 0px 1px; }\n"
         "QLineEdit:disabled, QComboBox:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,"
         " QAbstractSpinBox:disabled { border-color: palette(dark); }\n"
         // Simple drop-down buttons: a plain arrow behind a thin line, drawn the same on every platform.
@@ -25,7 +28,11 @@ QString editStyleSheet()
         " border: 1px solid rgb(0, 160, 200); font-family: Verdana; font-size: 8pt;"
         " selection-background-color: rgb(0, 160, 200); selection-color: white; }\n"
         "QCheckBox { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }\n"
-        "QCheckBox:hover { background-color: rgb(232, 246, 251); }\n");
+        "QCheckBox:hover { background-color: rgb(232, 246, 251); }\n"
+        // Grids: a grey frame that turns into the accent colour while the focus is in the grid or in
+        // one of its cells (the property is kept by the grid binding).
+        "QTableView { border: 2px solid rgb(225, 225, 225); }\n"
+        "QTableView[focusInside=\"true\"] { border-color: rgb(0, 160, 200); }\n");
 }
 
 void applyEditStyle(QWidget *widget)

@@ -2,6 +2,8 @@
 
 #include "data/forms/serverwait.h"
 
+#include "data/forms/picturedialog.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -42,6 +44,14 @@ public:
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override
     {
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    }
+
+    QString openPictureName(QWidget *parent, const QString &caption, const QString &filter) override
+    {
+        PictureDialog dialog(parent, caption, filter);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
@@ -104,6 +114,11 @@ void Messages::waitForServer(QWidget *, PendingCall &call)
     QObject::connect(&call, &PendingCall::finished, &loop, &QEventLoop::quit);
     if (!call.isFinished())
         loop.exec();
+}
+
+QString Messages::openPictureName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return openFileName(parent, caption, filter);
 }
 
 Messages &messages()

@@ -33,6 +33,9 @@ public:
     virtual QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) = 0;
     /// An existing file to open; empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    /// A picture to open, chosen in the picture dialog with its preview (PictureDialog); empty when
+    /// the user cancels. `filter` lists the picture types, entries separated by ";;".
+    virtual QString openPictureName(QWidget *parent, const QString &caption, const QString &filter);
     /// Opens a file or web address with the desktop's default program; the outcome is ignored.
     virtual void openWithDesktop(const QUrl &url) = 0;
     /// The modal wait box "A aguardar o servidor…" with "Cancelar" (which calls call.cancel()),

@@ -2,9 +2,14 @@
 #include "data/forms/guard.h"
 
 #include "data/auth/session.h"
+#include "data/forms/datasetgrid.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QShortcut>
 
 namespace tal {
 
@@ -16,12 +21,20 @@ struct ButtonLook {
     const char *caption;
     const char *hint;
     bool narrow;
+    QKeyCombination key; ///< the bar's key for the button, shown in its tool tip
+    const char *keyName;
 };
 
 const ButtonLook kLooks[9] = {
-    {"|<", "Primeiro Registo", true}, {"<", "Registo Anterior", true}, {">", "Registo Seguinte", true},
-    {">|", "Último Registo", true},   {"Novo", nullptr, false},        {"Editar", nullptr, false},
-    {"Guardar", nullptr, false},      {"Cancelar", nullptr, false},    {"Eliminar", nullptr, false},
+    {"|<", "Primeiro Registo", true, {}, nullptr},
+    {"<", "Registo Anterior", true, Qt::Key_PageUp, "Page Up"},
+    {">", "Registo Seguinte", true, Qt::Key_PageDown, "Page Down"},
+    {">|", "Último Registo", true, {}, nullptr},
+    {"Novo", "Novo", false, Qt::CTRL | Qt::Key_N, "Ctrl+N"},
+    {"Editar", nullptr, false, {}, nullptr},
+    {"Guardar", "Guardar", false, Qt::CTRL | Qt::Key_S, "Ctrl+S"},
+    {"Cancelar", nullptr, false, {}, nullptr},
+    {"Eliminar", nullptr, false, {}, nullptr},
 };
 
 } // namespace
@@ -70,7 +83,10 @@ RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *pa
     for (int i = 0; i < 9; ++i) {
         auto *b = new BarButton(QString::fromUtf8(kLooks[i].caption), this);
         b->setObjectName(names.buttonNames[size_t(i)]);
-        if (kLooks[i].hint)
+        if (kLooks[i].keyName)
+            b->setToolTip(QString::fromUtf8(kLooks[i].hint) + QStringLiteral(" (") +
+                          QString::fromLatin1(kLooks[i].keyName) + QLatin1Char(')'));
+        else if (kLooks[i].hint)
             b->setToolTip(QString::fromUtf8(kLooks[i].hint));
         b->setFixedSize(kLooks[i].narrow ? 36 : 72, 27);
         connect(b, &QPushButton::clicked, this, [this, i] { runButton(Button(i)); });
@@ -78,6 +94,72 @@ RecordBar::RecordBar(Dataset &dataset, const RecordBarLayout &names, QWidget *pa
         buttons_[size_t(i)] = b;
     }
     layout->addStretch(1);
+    setShortcutScopes({parent ? parent : this});
+}
+
+void RecordBar::setShortcutScopes(const QList<QWidget *> &scopes)
+{
+    qDeleteAll(shortcuts_);
+    shortcuts_.clear();
+    for (QWidget *scope : scopes)
+        for (int i = 0; i < 9; ++i) {
+            if (!kLooks[i].keyName)
+                continue;
+            auto *shortcut = new QShortcut(QKeySequence(kLooks[i].key), scope);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, i] {
+                if (isVisible() && buttons_[size_t(i)]->isEnabled())
+                    runButton(Button(i));
+            });
+            shortcuts_ << shortcut;
+        }
+}
+
+QWidget *RecordBar::firstEditableControl() const
+{
+    QWidget *area = parentWidget();
+    if (!area)
+        return nullptr;
+    for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain()) {
+        if (!area->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto *grid = qobject_cast<QAbstractItemView *>(w)) {
+            if (const auto *model = qobject_cast<const DatasetModel *>(grid->model());
+                model && &model->dataset() == &dataset_)
+                return w;
+            continue;
+        }
+        if (w->property("dataSet").value<QObject *>() != &dataset_)
+            continue;
+        const auto *line = qobject_cast<const QLineEdit *>(w);
+        const auto *memo = qobject_cast<const QPlainTextEdit *>(w);
+        if ((line && line->isReadOnly()) || (memo && memo->isReadOnly()))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+void RecordBar::focusEditTarget()
+{
+    if (!dataset_.isEditing())
+        return;
+    QWidget *target = firstEditableControl();
+    if (!target)
+        return;
+    auto *grid = qobject_cast<QAbstractItemView *>(target);
+    if (!grid) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QAbstractItemModel *model = grid->model();
+    const int row = dataset_.currentIndex();
+    for (int c = 0; model && row >= 0 && c < model->columnCount(); ++c)
+        if (model->flags(model->index(row, c)) & Qt::ItemIsEditable) {
+            grid->setCurrentIndex(model->index(row, c));
+            break;
+        }
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 BarButton *RecordBar::addButton(const QString &objectName, const QString &caption, std::function<void()> action)
@@ -117,14 +199,18 @@ void RecordBar::runButton(Button b)
             dataset_.last();
             break;
         case New:
-            if (browsing && allowed(Right::Insert))
+            if (browsing && allowed(Right::Insert)) {
                 dataset_.append();
+                focusEditTarget();
+            }
             break;
         case Edit:
             // "Editar" needs the right to edit; on an empty table it starts a new row, so it needs the
             // right to insert as well.
-            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert)))
+            if (browsing && allowed(Right::Edit) && (!dataset_.isEmpty() || allowed(Right::Insert))) {
                 dataset_.edit();
+                focusEditTarget();
+            }
             break;
         case Save:
             if (dataset_.isEditing()) {

@@ -57,12 +57,22 @@ public:
     /// The actions, as the buttons run them (guards, rights, questions included).
     void runButton(Button b);
 
+    /// The parts of the form within which the bar's keys work: Ctrl+N "Novo", Ctrl+S "Guardar",
+    /// Page Up and Page Down for the previous and next row. By default the bar's parent.
+    void setShortcutScopes(const QList<QWidget *> &scopes);
+
 private:
     bool allowed(Right right);
+    /// The control that "Novo" and "Editar" put the focus in, so that the user types at once: in
+    /// tab order beside the bar, a grid over its dataset (its current row's first editable cell)
+    /// or the first editor bound to one of its fields that takes typing now.
+    QWidget *firstEditableControl() const;
+    void focusEditTarget();
 
     Dataset &dataset_;
     RecordBarLayout names_;
     std::array<BarButton *, 9> buttons_{};
+    QList<QObject *> shortcuts_;
 };
 
 /// True when the logged-in user may; otherwise shows the refusal warning and returns false.

@@ -58,7 +58,16 @@ bool RecordForm::FormKeyDown(QKeyEvent *event, QWidget *receiver)
     for (const auto &w : keepEnter_)
         if (w && (focus == w || w->isAncestorOf(focus)))
             return false;
+    // The controls Enter passes over are tab stops for this one move no longer.
+    std::vector<std::pair<QWidget *, Qt::FocusPolicy>> skipped;
+    for (const auto &w : skipOnEnter_)
+        if (w && (w->focusPolicy() & Qt::TabFocus)) {
+            skipped.emplace_back(w, w->focusPolicy());
+            w->setFocusPolicy(Qt::ClickFocus);
+        }
     focusNextPrevChild(true);
+    for (const auto &[w, policy] : skipped)
+        w->setFocusPolicy(policy);
     return true;
 }
 

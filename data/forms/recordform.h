@@ -21,6 +21,8 @@ public:
     /// Enter moves the focus to the next control in tab order (wrapping), except in `keepEnter`.
     void setEnterMovesFocus(bool on) { enterMovesFocus_ = on; }
     void keepEnterIn(QWidget *widget) { keepEnter_.push_back(widget); }
+    /// A control that Tab reaches but Enter passes over on its way to the next one.
+    void skipOnEnter(QWidget *widget) { skipOnEnter_.push_back(widget); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,6 +40,7 @@ private:
 
     std::vector<QPointer<Dataset>> watched_;
     std::vector<QPointer<QWidget>> keepEnter_;
+    std::vector<QPointer<QWidget>> skipOnEnter_;
     bool enterMovesFocus_ = true;
 };
 

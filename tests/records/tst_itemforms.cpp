@@ -1305,6 +1305,10 @@ void TestItemForms::focusOrderAndEnter()
     addItem(QStringLiteral("uma"));
     open();
     QStringList expected = editors;
+    // The photos follow the last row beside them.
+    const qsizetype photos = expected.indexOf(banknote ? u"cxDBLookupComboBox10"_s : u"cxTextEdit2"_s) + 1;
+    expected.insert(photos, u"Image3"_s);
+    expected.insert(photos, u"Image2"_s);
     expected << QStringList{
         u"cxButton1"_s,           u"cxButton2"_s,  u"cxButton3"_s,  u"cxButton4"_s,  u"cxButton5"_s,  u"cxButton6"_s,
         u"cxButton7"_s,           u"cxButton9"_s,  u"cxButton8"_s,  u"cxButton10"_s, u"cxButton21"_s, u"cxButton22"_s,

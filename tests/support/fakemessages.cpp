@@ -3,6 +3,7 @@
 #include "data/forms/serverwait.h"
 
 #include <QEventLoop>
+#include "data/forms/picturedialog.h"
 
 namespace tal::test {
 
@@ -22,6 +23,18 @@ QString FakeMessages::openFileName(QWidget *, const QString &caption, const QStr
 {
     fileDialogs.append(caption);
     return fileName;
+}
+
+QString FakeMessages::openPictureName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    fileDialogs.append(caption);
+    if (!pictureResponder)
+        return fileName;
+    PictureDialog dialog(parent, caption, filter);
+    dialog.show();
+    const QString chosen = pictureResponder(dialog);
+    dialog.hide();
+    return chosen;
 }
 
 void FakeMessages::openWithDesktop(const QUrl &url)

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace tal {
+class PictureDialog;
+}
+
 namespace tal::test {
 
 class FakeMessages : public Messages {
@@ -27,9 +31,14 @@ public:
     QMessageBox::StandardButton defaultAnswer = QMessageBox::NoButton;
     /// What every file dialog returns (empty: cancelled).
     QString fileName;
+    /// When set, the picture dialog is the real one, shown without blocking: the responder works it
+    /// as the user would (choosing a file, looking at its preview) and gives what the dialog returns.
+    std::function<QString(PictureDialog &)> pictureResponder;
 
     QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    /// Recorded among the file dialogs; answered by `pictureResponder`, else by `fileName`.
+    QString openPictureName(QWidget *parent, const QString &caption, const QString &filter) override;
     void openWithDesktop(const QUrl &url) override;
     /// The wait box: counted, then answered with "Cancelar" when `cancelWait` is set (after
     /// `onWait` has looked at the screen), and held until the call has finished.
