@@ -415,8 +415,21 @@ void TFprincipal::openManual()
         messages().openWithDesktop(QUrl::fromLocalFile(manual));
 }
 
+void TFprincipal::endRun()
+{
+    ending_ = true;
+    // Leaves every running event loop at once: a modal form or box returns from exec() as if
+    // cancelled, unwinds and is destroyed; the main loop returns last.
+    QCoreApplication::exit(0);
+    close();
+}
+
 void TFprincipal::closeEvent(QCloseEvent *event)
 {
+    if (ending_) {
+        event->accept();
+        return;
+    }
     // FormClose: every way of closing the main window asks first.
     if (askYesNo(this, QStringLiteral("Deseja sair do programa?"), MessageRequest::Kind::Information))
         event->accept();

@@ -86,6 +86,12 @@ public:
     /// Whether the login has been made (panel hidden, side bar shown).
     bool loggedIn() const { return loggedIn_; }
 
+    /// Ends the run without the exit question, as its "Sim" does: every modal form and box gives
+    /// way, the main window closes and the event loop returns. For the desktop's logout or
+    /// shutdown, SIGTERM and Ctrl-C.
+    void endRun();
+    bool ending() const { return ending_; }
+
     // Handlers, named after their controls and events.
     void FormCreate();
     void IBODatabase1BeforeConnect(db::Connection &connection);
@@ -113,6 +119,7 @@ private:
     ini::MemTable dxMem_ini;
     QHash<int, std::function<void()>> openers_;
     bool loggedIn_ = false;
+    bool ending_ = false;
 
     QFrame *Panel1 = nullptr;
     QLabel *Image1 = nullptr;
