@@ -385,6 +385,8 @@ void TFprincipal::enter()
     Barra_menus->show();
     loggedIn_ = true;
     QApplication::processEvents();
+    if (afterLogin)
+        afterLogin();
 }
 
 void TFprincipal::Image2Click()

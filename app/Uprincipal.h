@@ -83,6 +83,9 @@ public:
     /// top = [H / 2] - 120, left = [W / 2] - 172, halves rounded to the even neighbour.
     static QPoint panelPosition(QSize outer);
 
+    /// Runs once the login is made and the side bar shown (the daily backup starts there).
+    std::function<void()> afterLogin;
+
     /// Whether the login has been made (panel hidden, side bar shown).
     bool loggedIn() const { return loggedIn_; }
 

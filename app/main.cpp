@@ -2,6 +2,9 @@
 #include "app/Uprincipal.h"
 #include "app/areas.h"
 #include "app/runend.h"
+#include "backup/dailybackup.h"
+#include "backup/services.h"
+#include "data/messages.h"
 
 #include <QApplication>
 
@@ -22,13 +25,25 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(0); // a box shown while the window is made gives way
     });
 
-    tal::TFprincipal Fprincipal; // FormCreate: the user list, the first connection attempt
-    window = &Fprincipal;
-    tal::wireAreas(Fprincipal);
-    if (runEnd.requested())
-        return 0;      // asked to end while the main window was being made
-    Fprincipal.show(); // maximised
-    const int code = application.exec();
-    // Fprincipal goes out of scope next: its connection detaches the catalogue.
-    return code;
+    int code = 0;
+    {
+        tal::TFprincipal Fprincipal; // FormCreate: the user list, the first connection attempt
+        window = &Fprincipal;
+        tal::wireAreas(Fprincipal);
+
+        // The daily copy of a local catalogue, in the background once the collector is in.
+        tal::backup::DailyBackup daily;
+        Fprincipal.afterLogin = [&] { daily.start(Fprincipal.IBODatabase1().database()); };
+        QObject::connect(&daily, &tal::backup::DailyBackup::failed, &Fprincipal,
+                         [&Fprincipal](const QString &message) { tal::warn(&Fprincipal, message); });
+
+        // A signal may have come while the main window was being made.
+        if (!runEnd.requested()) {
+            Fprincipal.show(); // maximised
+            code = application.exec();
+        }
+        daily.stop();
+        window = nullptr;
+    } // Fprincipal's connection detaches the catalogue here
+    return tal::backup::finishProcess(code);
 }

@@ -1,12 +1,14 @@
 // Backups through the services manager against gbak: a backup made by the command restores with
 // gbak and one made by gbak restores with the command, with the same rows; the check finds a
 // damaged page; the command's refusals.
+#include "backup/dailybackup.h"
 #include "backup/services.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +90,8 @@ private slots:
     void crossesWithGbak();
     void progressAndRefusals();
     void checkFindsDamage();
+    void dailyCopyKeepsSeven();
+    void dailyFailureShownOncePerDay();
 
 private:
     QString gbak_;
@@ -223,6 +227,81 @@ void TestBackup::checkFindsDamage()
     QVERIFY2(output.contains(QStringLiteral("Reponha a última cópia")), qPrintable(output));
     QCOMPARE(runCommand(program("talerium-catalogue"), {QStringLiteral("check"), catalogue.path()}, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("sem erros")), qPrintable(output));
+}
+
+void TestBackup::dailyCopyKeepsSeven()
+{
+    test::TestCatalogue catalogue;
+    fill(catalogue.connection());
+    const QDate today(2026, 3, 15);
+    const QString folder = backup::DailyBackup::folderOf(catalogue.path());
+    QVERIFY(QDir().mkpath(folder));
+    // Eight copies of earlier days, and a file of someone else's that must stay.
+    for (int d = 1; d <= 8; ++d) {
+        QFile old(backup::DailyBackup::fileFor(catalogue.path(), today.addDays(-d)));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
+    QFile other(QDir(folder).filePath(QStringLiteral("outra-coisa.fbk")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    backup::DailyBackup daily;
+    QSignalSpy finished(&daily, &backup::DailyBackup::finished);
+    QSignalSpy failed(&daily, &backup::DailyBackup::failed);
+    QVERIFY(daily.start(catalogue.path(), today));
+    QVERIFY(daily.running());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(failed.size(), 0);
+    const QString copy = backup::DailyBackup::fileFor(catalogue.path(), today);
+    QCOMPARE(finished.at(0).at(0).toString(), copy);
+
+    QStringList kept = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(kept.size(), backup::DailyBackup::kKept + 1);
+    QVERIFY(kept.contains(QStringLiteral("outra-coisa.fbk")));
+    QVERIFY(kept.contains(QFileInfo(copy).fileName()));
+    QVERIFY(!kept.contains(QFileInfo(backup::DailyBackup::fileFor(catalogue.path(), today.addDays(-7))).fileName()));
+    QVERIFY(kept.contains(QFileInfo(backup::DailyBackup::fileFor(catalogue.path(), today.addDays(-6))).fileName()));
+
+    // The copy restores to the same rows.
+    const auto before = rowsOf(catalogue.connection());
+    QTemporaryDir dir;
+    const QString restored = dir.filePath(QStringLiteral("r.fdb"));
+    backup::restoreCatalogue(copy, restored);
+    db::Connection again;
+    again.setDatabase(restored);
+    QVERIFY(rowsOf(again) == before);
+    again.dropDatabase();
+
+    // Once a day; never for a catalogue on a server or one that is missing.
+    QVERIFY(!daily.start(catalogue.path(), today));
+    QVERIFY(!daily.start(QStringLiteral("servidor:/var/lib/firebird/colecao.fdb"), today));
+    QVERIFY(!daily.start(dir.filePath(QStringLiteral("nenhum.fdb")), today));
+}
+
+void TestBackup::dailyFailureShownOncePerDay()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("estragado.fdb"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(20000, 'x'));
+    f.close();
+
+    backup::DailyBackup daily;
+    QSignalSpy failed(&daily, &backup::DailyBackup::failed);
+    const QDate today(2026, 3, 15);
+    for (const QDate day : {today, today, today.addDays(1)}) {
+        QVERIFY(daily.start(broken, day));
+        QTRY_VERIFY_WITH_TIMEOUT(!daily.running(), 30000);
+        QTest::qWait(50); // the report comes back through the event loop
+    }
+    QCOMPARE(failed.size(), 2); // the first day once, the next day once
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(QStringLiteral("copias")) &&
+                 message.contains(QStringLiteral("talerium-catalogue backup")),
+             qPrintable(message));
+    QVERIFY(!QFile::exists(backup::DailyBackup::fileFor(broken, today)));
+    QVERIFY(!QFile::exists(backup::DailyBackup::fileFor(broken, today) + QStringLiteral(".parcial")));
 }
 
 // The engine ran services in this process: end it as the command does.
