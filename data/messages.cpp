@@ -34,6 +34,12 @@ public:
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
     }
 
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    }
+
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 

@@ -31,6 +31,9 @@ public:
     virtual QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) = 0;
     /// An existing file to open; empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    /// A file to write, `suggested` proposed (the user confirms replacing one); empty when cancelled.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter) = 0;
     /// Opens a file or web address with the desktop's default program; the outcome is ignored.
     virtual void openWithDesktop(const QUrl &url) = 0;
 };

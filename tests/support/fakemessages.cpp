@@ -20,6 +20,12 @@ QString FakeMessages::openFileName(QWidget *, const QString &caption, const QStr
     return fileName;
 }
 
+QString FakeMessages::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
+{
+    fileDialogs.append(caption);
+    return fileName;
+}
+
 void FakeMessages::openWithDesktop(const QUrl &url)
 {
     opened.append(url);

@@ -30,6 +30,8 @@ public:
 
     QMessageBox::StandardButton ask(QWidget *parent, const MessageRequest &request) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
     void openWithDesktop(const QUrl &url) override;
 
     /// The texts of the boxes asked for, in order.
