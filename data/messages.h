@@ -32,8 +32,16 @@ public:
     /// An existing file to open; empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
     /// A file to write, `suggested` proposed (the user confirms replacing one); empty when cancelled.
+    /// Doubles that never save anything may leave it: they answer as if cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
-                                 const QString &filter) = 0;
+                                 const QString &filter)
+    {
+        Q_UNUSED(parent)
+        Q_UNUSED(caption)
+        Q_UNUSED(suggested)
+        Q_UNUSED(filter)
+        return {};
+    }
     /// Opens a file or web address with the desktop's default program; the outcome is ignored.
     virtual void openWithDesktop(const QUrl &url) = 0;
 };
