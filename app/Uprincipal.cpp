@@ -253,7 +253,10 @@ void TFprincipal::FormCreate()
     const bool opened = guard(this, [this] { rerunQutilizador(); });
     if (!opened)
         return; // the photo store is not looked at in a run that could not reach the database
-    QDir folder(applicationFolder());
+    const QString base = programDataFolder();
+    QDir folder(base);
+    if (base != applicationFolder())
+        folder.mkpath(QStringLiteral(".")); // the data folder of an installed program may not exist yet
     if (!folder.exists(QStringLiteral("imagens")))
         folder.mkdir(QStringLiteral("imagens")); // a failure is not reported
 }
@@ -411,7 +414,9 @@ void TFprincipal::Barra_menusItemClick(int tag)
 
 void TFprincipal::openManual()
 {
-    const QString manual = QDir(applicationFolder()).filePath(QStringLiteral("manual.pdf"));
+    QString manual = QDir(applicationFolder()).filePath(QStringLiteral("manual.pdf"));
+    if (!QFileInfo::exists(manual) && programDataFolder() != applicationFolder())
+        manual = QStringLiteral(TALERIUM_DOC_DIR "/manual.pdf"); // an installed program: its package's documentation
     // Without the file nothing is shown, not even the desktop's own complaint.
     if (QFileInfo::exists(manual))
         messages().openWithDesktop(QUrl::fromLocalFile(manual));

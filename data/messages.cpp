@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace tal {
 
@@ -113,6 +115,16 @@ QString applicationFolder()
 void setApplicationFolder(const QString &folder)
 {
     folderOverride() = folder;
+}
+
+QString programDataFolder()
+{
+    const QString folder = applicationFolder();
+    const QFileInfo info(folder);
+    const bool system = info.absoluteFilePath().startsWith(QLatin1String("/usr/"));
+    if (info.isDir() && info.isWritable() && !system)
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 } // namespace tal

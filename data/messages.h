@@ -66,5 +66,10 @@ QString withFullStop(const QString &text);
 /// The folder of the running executable (photo store, manual); tests may point it elsewhere.
 QString applicationFolder();
 void setApplicationFolder(const QString &folder);
+/// Where the program keeps what it writes beside itself (the photo store): the executable's folder
+/// where that may be written (a copy run from its build folder, a Windows-style install), else the
+/// collector's data folder (~/.local/share/Talerium) for an installed program. A folder under /usr
+/// belongs to the system's packages and is never written, not even by root.
+QString programDataFolder();
 
 } // namespace tal
