@@ -3,6 +3,7 @@
 // damaged page; the command's refusals.
 #include "backup/dailybackup.h"
 #include "backup/services.h"
+#include "data/catalogue.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QDate>
@@ -90,6 +91,7 @@ private slots:
     void crossesWithGbak();
     void progressAndRefusals();
     void checkFindsDamage();
+    void throughServer();
     void dailyCopyKeepsSeven();
     void dailyFailureShownOncePerDay();
 
@@ -227,6 +229,48 @@ void TestBackup::checkFindsDamage()
     QVERIFY2(output.contains(QStringLiteral("Reponha a última cópia")), qPrintable(output));
     QCOMPARE(runCommand(program("talerium-catalogue"), {QStringLiteral("check"), catalogue.path()}, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("sem erros")), qPrintable(output));
+}
+
+void TestBackup::throughServer()
+{
+    // scripts/test starts a Firebird server and names it in TALERIUM_TEST_SERVER.
+    const QString host = qEnvironmentVariable("TALERIUM_TEST_SERVER");
+    if (host.isEmpty())
+        QSKIP("no Firebird server: run scripts/test");
+    QTemporaryDir dir; // the server runs under its own account and writes here
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                  QFileDevice::ExeOther));
+    auto remote = [&](const char *name) -> QString {
+        return host + QLatin1Char(':') + dir.filePath(QLatin1String(name));
+    };
+
+    catalogue::createWithSchema(remote("origem.fdb"));
+    QList<QList<db::Row>> before;
+    {
+        db::Connection c;
+        c.setDatabase(remote("origem.fdb"));
+        fill(c);
+        before = rowsOf(c);
+    }
+    // The backup file is a path on the server; here the server's machine is this one.
+    const QString fbk = dir.filePath(QStringLiteral("servidor.fbk"));
+    QStringList lines;
+    backup::Options options;
+    options.onLine = [&](const QString &line) { lines.append(line); };
+    backup::backupCatalogue(remote("origem.fdb"), fbk, options);
+    QVERIFY(QFileInfo(fbk).size() > 0);
+    QVERIFY(!lines.filter(QStringLiteral("writing data for table MOEDA")).isEmpty());
+
+    QCOMPARE(runCommand(program("talerium-catalogue"), {QStringLiteral("restore"), fbk, remote("reposto.fdb")}), 0);
+    QVERIFY(backup::checkCatalogue(remote("reposto.fdb")).isEmpty());
+    db::Connection copy;
+    copy.setDatabase(remote("reposto.fdb"));
+    QVERIFY(rowsOf(copy) == before);
+    copy.dropDatabase();
+    db::Connection origin;
+    origin.setDatabase(remote("origem.fdb"));
+    origin.dropDatabase();
 }
 
 void TestBackup::dailyCopyKeepsSeven()
