@@ -1,11 +1,14 @@
 // "Copiar" and "Exportar para CSV…" on a grid: the file read back as a spreadsheet would, with
 // accents, quotes, separators and line breaks inside values, in pt_PT and in C.
 #include "gridexport/gridexport.h"
+#include "records/Umoeda.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/testcatalogue.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -90,6 +93,8 @@ private slots:
     void exportsEveryRow_data();
     void exportsEveryRow();
     void copiesSelectedRows();
+    void historyGridOfTheCoinForm_data();
+    void historyGridOfTheCoinForm();
 };
 
 void TestGridExport::init()
@@ -172,6 +177,67 @@ void TestGridExport::copiesSelectedRows()
                                                                "Feira da Ladra, Lisboa\tSoberba (SOB)\t1234,50\n"
                                                                "Duas linhas com TAB\tBela\t0,00\n"));
     QCOMPARE(actions.at(0)->text(), QStringLiteral("Copiar"));
+}
+
+void TestGridExport::historyGridOfTheCoinForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("pt_PT") << QStringLiteral("pt_PT") << QStringLiteral(";") << QStringLiteral("1234,50");
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral(",") << QStringLiteral("1234.50");
+}
+
+void TestGridExport::historyGridOfTheCoinForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, separator);
+    QFETCH(QString, value);
+    QLocale::setDefault(QLocale(locale));
+
+    test::TestCatalogue catalogue;
+    db::Connection &c = catalogue.connection();
+    const QString place = QStringLiteral("Feira \"da\" Ladra; Lisboa, Portugal");
+    const int local =
+        c.execute(QStringLiteral("insert into local_aquisicao (id, descricao) values (0, ?) returning id"), {place})
+            .returning.value(0)
+            .toInt();
+    const int coin = c.execute(QStringLiteral("insert into moeda (id, descricao_moeda) values (0, ?) returning id"),
+                               {QStringLiteral("Coroa")})
+                         .returning.value(0)
+                         .toInt();
+    c.execute(QStringLiteral("insert into historico_moeda (id, cod_moeda, local_aquisicao, data_aquisicao, "
+                             "valor_comercial, qtd) values (0, ?, ?, ?, ?, ?)"),
+              {coin, local, QDate(2024, 5, 18), 1234.5, 2});
+
+    test::ScopedFakeMessages fake;
+    QTemporaryDir dir;
+    fake->fileName = dir.filePath(QStringLiteral("historico.csv"));
+    TFmoeda form(c);
+    form.show(); // FormShow opens the queries
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *view = form.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"));
+    QVERIFY(view);
+    QCOMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    auto *exportCsv = view->findChild<QAction *>(QStringLiteral("acExportarCsv"));
+    QVERIFY(exportCsv);
+    exportCsv->trigger();
+
+    QFile file(fake->fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QStringList> records = readCsv(QString::fromUtf8(bytes.mid(3)), separator.at(0));
+    QCOMPARE(records.size(), 2);
+    const QStringList header = records.at(0);
+    const QStringList row = records.at(1);
+    QCOMPARE(row.size(), header.size());
+    QCOMPARE(header.at(0), QStringLiteral("Local Aquisição"));
+    QCOMPARE(row.at(0), place);                                        // the lookup's description, not its code
+    QCOMPARE(row.at(1), view->model()->index(0, 1).data().toString()); // the date as the grid shows it
+    QCOMPARE(row.at(int(header.indexOf(QStringLiteral("Valor Colecção")))), value);
+    QCOMPARE(row.at(int(header.indexOf(QStringLiteral("Qtd")))), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestGridExport)
