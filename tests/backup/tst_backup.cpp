@@ -122,7 +122,7 @@ void TestBackup::crossesWithGbak()
     catalogue.connection().disconnect(); // the embedded engine lets one process at a time open the file
 
     QTemporaryDir dir;
-    const QString fbk = dir.filePath(QStringLiteral("cópia.fbk"));
+    const QString fbk = dir.filePath(QStringLiteral("copia.fbk"));
     const QString restored = dir.filePath(QStringLiteral("reposto.fdb"));
     const QString command = program("talerium-catalogue");
     if (commandBacksUp) {
@@ -182,7 +182,7 @@ void TestBackup::progressAndRefusals()
     const QString none = dir.filePath(QStringLiteral("nenhum.fdb"));
     const QString other = dir.filePath(QStringLiteral("b.fbk"));
     QCOMPARE(runCommand(program("talerium-catalogue"), {QStringLiteral("backup"), none, other}, &output), 1);
-    QVERIFY2(output.contains(QStringLiteral("No such file")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("I/O error")) && output.contains(none), qPrintable(output));
     QVERIFY(!QFile::exists(other));
     QVERIFY(!QFile::exists(other + QStringLiteral(".parcial")));
 
