@@ -185,35 +185,37 @@ Target Target::of(const QString &catalogue)
     return t;
 }
 
-void backupCatalogue(const QString &catalogue, const QString &file, const Options &options)
+namespace {
+
+/// Backup and restore are one service in two directions: a catalogue and a backup file (made
+/// absolute when on this machine; a path on the server otherwise), the report line by line.
+void copyService(unsigned char action, const QString &catalogue, const QString &file, int flags, const Options &options)
 {
     run(catalogue, [&](const Target &target) {
-        const QString where = target.local ? QFileInfo(file).absoluteFilePath() : file;
+        const QString fbk = target.local ? QFileInfo(file).absoluteFilePath() : file;
         ServiceRun service(target, options.credentials);
         Status st;
-        Owned<IXpbBuilder> spb = startBuffer(isc_action_svc_backup);
+        Owned<IXpbBuilder> spb = startBuffer(action);
         spb->insertString(&st, isc_spb_dbname, path8(target.database).constData());
-        spb->insertString(&st, isc_spb_bkp_file, path8(where).constData());
+        spb->insertString(&st, isc_spb_bkp_file, path8(fbk).constData());
+        if (flags != 0)
+            spb->insertInt(&st, isc_spb_options, flags);
         spb->insertInt(&st, isc_spb_verbint, 20000);
         service.start(spb.get());
         service.readLines(options);
     });
 }
 
+} // namespace
+
+void backupCatalogue(const QString &catalogue, const QString &file, const Options &options)
+{
+    copyService(isc_action_svc_backup, catalogue, file, 0, options);
+}
+
 void restoreCatalogue(const QString &file, const QString &catalogue, const Options &options)
 {
-    run(catalogue, [&](const Target &target) {
-        const QString from = target.local ? QFileInfo(file).absoluteFilePath() : file;
-        ServiceRun service(target, options.credentials);
-        Status st;
-        Owned<IXpbBuilder> spb = startBuffer(isc_action_svc_restore);
-        spb->insertString(&st, isc_spb_bkp_file, path8(from).constData());
-        spb->insertString(&st, isc_spb_dbname, path8(target.database).constData());
-        spb->insertInt(&st, isc_spb_options, isc_spb_res_create);
-        spb->insertInt(&st, isc_spb_verbint, 20000);
-        service.start(spb.get());
-        service.readLines(options);
-    });
+    copyService(isc_action_svc_restore, catalogue, file, isc_spb_res_create, options);
 }
 
 QStringList checkCatalogue(const QString &catalogue, const Options &options)
