@@ -261,7 +261,10 @@ void TFprincipal::FormCreate()
     const bool opened = guard(this, [this] { rerunQutilizador(); });
     if (!opened)
         return; // the photo store is not looked at in a run that could not reach the database
-    QDir folder(applicationFolder());
+    const QString base = programDataFolder();
+    QDir folder(base);
+    if (base != applicationFolder())
+        folder.mkpath(QStringLiteral(".")); // the data folder of an installed program may not exist yet
     if (!folder.exists(QStringLiteral("imagens")))
         folder.mkdir(QStringLiteral("imagens")); // a failure is not reported
 }
@@ -446,6 +449,8 @@ void TFprincipal::enter()
     // The keyboard goes on where the mouse would: on the first item of the side bar.
     sideBarItems_.front()->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
+    if (afterLogin)
+        afterLogin();
 }
 
 void TFprincipal::Image2Click()
@@ -470,14 +475,29 @@ void TFprincipal::Barra_menusItemClick(int tag)
 
 void TFprincipal::openManual()
 {
-    const QString manual = QDir(applicationFolder()).filePath(QStringLiteral("manual.pdf"));
+    QString manual = QDir(applicationFolder()).filePath(QStringLiteral("manual.pdf"));
+    if (!QFileInfo::exists(manual) && programDataFolder() != applicationFolder())
+        manual = QStringLiteral(TALERIUM_DOC_DIR "/manual.pdf"); // an installed program: its package's documentation
     // Without the file nothing is shown, not even the desktop's own complaint.
     if (QFileInfo::exists(manual))
         messages().openWithDesktop(QUrl::fromLocalFile(manual));
 }
 
+void TFprincipal::endRun()
+{
+    ending_ = true;
+    // Leaves every running event loop at once: a modal form or box returns from exec() as if
+    // cancelled, unwinds and is destroyed; the main loop returns last.
+    QCoreApplication::exit(0);
+    close();
+}
+
 void TFprincipal::closeEvent(QCloseEvent *event)
 {
+    if (ending_) {
+        event->accept();
+        return;
+    }
     // FormClose: every way of closing the main window asks first.
     if (askYesNo(this, QStringLiteral("Deseja sair do programa?"), MessageRequest::Kind::Information))
         event->accept();

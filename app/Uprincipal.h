@@ -86,8 +86,17 @@ public:
     /// top = [H / 2] - 120, left = [W / 2] - 172, halves rounded to the even neighbour.
     static QPoint panelPosition(QSize outer);
 
+    /// Runs once the login is made and the side bar shown (the daily backup starts there).
+    std::function<void()> afterLogin;
+
     /// Whether the login has been made (panel hidden, side bar shown).
     bool loggedIn() const { return loggedIn_; }
+
+    /// Ends the run without the exit question, as its "Sim" does: every modal form and box gives
+    /// way, the main window closes and the event loop returns. For the desktop's logout or
+    /// shutdown, SIGTERM and Ctrl-C.
+    void endRun();
+    bool ending() const { return ending_; }
 
     // Handlers, named after their controls and events.
     void FormCreate();
@@ -116,6 +125,7 @@ private:
     ini::MemTable dxMem_ini;
     QHash<int, std::function<void()>> openers_;
     bool loggedIn_ = false;
+    bool ending_ = false;
 
     QFrame *Panel1 = nullptr;
     QLabel *Image1 = nullptr;

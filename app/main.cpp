@@ -2,18 +2,50 @@
 #include "app/Uprincipal.h"
 #include "app/areas.h"
 #include "app/qttexts.h"
+#include "app/runend.h"
+#include "data/backup/dailybackup.h"
+#include "data/backup/services.h"
+#include "data/forms/messages.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    tal::RunEnd::blockSignals(); // before any thread starts, so that none of them takes a signal
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talerium"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talerium"));
     tal::installPortugueseQtTexts(application);
 
-    tal::TFprincipal Fprincipal; // FormCreate: the user list, the first connection attempt
-    tal::wireAreas(Fprincipal);
-    Fprincipal.show(); // maximised
-    return application.exec();
+    tal::RunEnd &runEnd = tal::RunEnd::instance();
+    runEnd.install(); // before the first attachment, so that a signal never finds it unguarded
+    tal::TFprincipal *window = nullptr;
+    QObject::connect(&runEnd, &tal::RunEnd::endRequested, &application, [&window] {
+        if (window)
+            window->endRun();
+        else
+            QCoreApplication::exit(0); // a box shown while the window is made gives way
+    });
+
+    int code = 0;
+    {
+        tal::TFprincipal Fprincipal; // FormCreate: the user list, the first connection attempt
+        window = &Fprincipal;
+        tal::wireAreas(Fprincipal);
+
+        // The daily copy of a local catalogue, in the background once the collector is in.
+        tal::backup::DailyBackup daily;
+        Fprincipal.afterLogin = [&] { daily.start(Fprincipal.IBODatabase1().database()); };
+        QObject::connect(&daily, &tal::backup::DailyBackup::failed, &Fprincipal,
+                         [&Fprincipal](const QString &message) { tal::warn(&Fprincipal, message); });
+
+        // A signal may have come while the main window was being made.
+        if (!runEnd.requested()) {
+            Fprincipal.show(); // maximised
+            code = application.exec();
+        }
+        daily.stop();
+        window = nullptr;
+    } // Fprincipal's connection detaches the catalogue here
+    return tal::backup::finishProcess(code);
 }

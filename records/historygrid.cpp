@@ -1,5 +1,7 @@
 #include "historygrid.h"
 
+#include "data/forms/gridexport.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +61,7 @@ HistoryGrid::HistoryGrid(Dataset &history, std::vector<GridColumn> columns, cons
     }
     model_ = new DatasetModel(history, std::move(columns), this);
     bindGrid(view_, model_);
+    addExportMenu(view_, QStringLiteral("historico"));
     QAbstractItemDelegate *shared = view_->itemDelegate();
     view_->setItemDelegate(new HistoryDelegate(view_));
     delete shared;

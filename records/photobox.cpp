@@ -19,7 +19,7 @@ namespace tal {
 
 QString photoStoreFolder()
 {
-    return applicationFolder() + QStringLiteral("/imagens");
+    return programDataFolder() + QStringLiteral("/imagens");
 }
 
 QString photoFileName(int number, const QString &sideCode, const QString &chosenFile)

@@ -11,7 +11,8 @@ class QMenu;
 
 namespace tal {
 
-/// The photo store: the folder `imagens` beside the executable.
+/// The photo store: the folder `imagens` beside the executable, or in the collector's data folder
+/// for an installed program (programDataFolder()).
 QString photoStoreFolder();
 /// The name a chosen file gets in the photo store: the item's number, the side code ("MF", "MV",
 /// "NF", "NV") and the chosen file's own extension, dot and letter case kept (none when it has none).

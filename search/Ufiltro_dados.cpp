@@ -6,6 +6,7 @@
 #include "searchwindow.h"
 
 #include "data/forms/datasetgrid.h"
+#include "data/forms/gridexport.h"
 #include "data/forms/guard.h"
 #include "data/forms/messages.h"
 #include "data/forms/recordbar.h"
@@ -114,6 +115,7 @@ TFfiltro::TFfiltro(db::Connection &connection, QWidget *parent)
     grid->setGeometry(265, 64, 910 - 265, 620 - 64 - 31 - 20);
     setUpResultsView(grid, Qdados_);
     cxGrid1DBTableView1 = grid;
+    addExportMenu(grid, QStringLiteral("filtro"));
     footer_ = new ResultsFooter(grid, 7, this);
     footer_->setObjectName(QStringLiteral("cxGrid1DBTableView1Footer"));
     footer_->setGeometry(265, 620 - 31 - 20, 910 - 265, 20);

@@ -4,6 +4,7 @@
 #include "resultsgrid.h"
 #include "searchwindow.h"
 
+#include "data/forms/gridexport.h"
 #include "data/forms/guard.h"
 #include "data/forms/messages.h"
 #include "data/forms/recordbar.h"
@@ -78,6 +79,7 @@ TFpesquisa::TFpesquisa(db::Connection &connection, Dataset *caller, QWidget *par
     grid->setGeometry(250, 64, 441, 204);
     setUpResultsView(grid, Qpesquisa_);
     cxGrid1DBTableView1 = grid;
+    addExportMenu(grid, QStringLiteral("pesquisa"));
     connect(grid, &QTableView::doubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
 }
 

@@ -1,7 +1,9 @@
 // talerium-catalogue [--empty] PATH: creates a new catalogue with the schema and, unless --empty, the
 // starting lists and a first user. PATH is a file path (embedded engine) or host:/path on a server,
 // reached with ISC_USER / ISC_PASSWORD.
+// talerium-catalogue backup | restore | check ...: backups, in backup/command.h.
 
+#include "data/backup/command.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
 
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talerium-catalogue"));
+    if (argc > 1 && tal::backup::isCommand(QString::fromLocal8Bit(argv[1])))
+        return tal::backup::runCommand(QCoreApplication::arguments().mid(1));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace tal {
 
@@ -52,6 +54,12 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().constFirst();
+    }
+
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
     }
 
     void openWithDesktop(const QUrl &url) override { QDesktopServices::openUrl(url); }
@@ -172,6 +180,16 @@ QString applicationFolder()
 void setApplicationFolder(const QString &folder)
 {
     folderOverride() = folder;
+}
+
+QString programDataFolder()
+{
+    const QString folder = applicationFolder();
+    const QFileInfo info(folder);
+    const bool system = info.absoluteFilePath().startsWith(QLatin1String("/usr/"));
+    if (info.isDir() && info.isWritable() && !system)
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 } // namespace tal

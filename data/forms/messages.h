@@ -36,6 +36,17 @@ public:
     /// A picture to open, chosen in the picture dialog with its preview (PictureDialog); empty when
     /// the user cancels. `filter` lists the picture types, entries separated by ";;".
     virtual QString openPictureName(QWidget *parent, const QString &caption, const QString &filter);
+    /// A file to write, `suggested` proposed (the user confirms replacing one); empty when cancelled.
+    /// Doubles that never save anything may leave it: they answer as if cancelled.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter)
+    {
+        Q_UNUSED(parent)
+        Q_UNUSED(caption)
+        Q_UNUSED(suggested)
+        Q_UNUSED(filter)
+        return {};
+    }
     /// Opens a file or web address with the desktop's default program; the outcome is ignored.
     virtual void openWithDesktop(const QUrl &url) = 0;
     /// The modal wait box "A aguardar o servidor…" with "Cancelar" (which calls call.cancel()),
@@ -66,5 +77,10 @@ QString withFullStop(const QString &text);
 /// The folder of the running executable (photo store, manual); tests may point it elsewhere.
 QString applicationFolder();
 void setApplicationFolder(const QString &folder);
+/// Where the program keeps what it writes beside itself (the photo store): the executable's folder
+/// where that may be written (a copy run from its build folder, a Windows-style install), else the
+/// collector's data folder (~/.local/share/Talerium) for an installed program. A folder under /usr
+/// belongs to the system's packages and is never written, not even by root.
+QString programDataFolder();
 
 } // namespace tal

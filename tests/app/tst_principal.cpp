@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -116,6 +117,7 @@ private slots:
     // Connection
     void connectsWithIniAndCreatesPhotoStore();
     void photoStoreAlreadyThereIsLeftAlone();
+    void installedProgramKeepsPhotosInDataFolder();
     void missingIniReportsFileErrorThenRecovers();
     void missingDatabaseWarnsOnceThenRecovers();
     void badIniLineIsAnError();
@@ -164,6 +166,31 @@ void TestPrincipal::connectsWithIniAndCreatesPhotoStore()
     QCOMPARE(w.IBODatabase1().database(), cat.path());
     QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 1);
     QVERIFY(f.photoStoreExists());
+}
+
+void TestPrincipal::installedProgramKeepsPhotosInDataFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(data).removeRecursively();
+    test::TestCatalogue cat;
+    Folders f;
+    cat.writeIni(f.work.path());
+    // An installed program's folder belongs to the system (even root does not write there).
+    setApplicationFolder(QStringLiteral("/usr/libexec/talerium"));
+    QCOMPARE(programDataFolder(), data);
+    {
+        test::ScopedFakeMessages fake;
+        TFprincipal w;
+        QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(u'|')));
+        QVERIFY(QDir(data).exists(QStringLiteral("imagens")));
+        QVERIFY(!QDir(QStringLiteral("/usr/libexec/talerium/imagens")).exists());
+    }
+    // A copy run from a folder it may write keeps its photos beside itself.
+    setApplicationFolder(f.program.path());
+    QCOMPARE(programDataFolder(), f.program.path());
+    QDir(data).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 void TestPrincipal::photoStoreAlreadyThereIsLeftAlone()

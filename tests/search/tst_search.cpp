@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -321,6 +323,20 @@ void TestSearch::resultsArriveAsTheGridScrolls()
     QTRY_VERIFY(view->model()->rowCount() > screenful);
     QVERIFY(view->model()->rowCount() < n);
     QCOMPARE(column(search_.get(), 1).size(), n);
+
+    // "Exportar para CSV…" writes every row found, also those not fetched yet.
+    search_->close();
+    openSearch(false);
+    click(search_.get(), "cxButton2");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("pesquisa.csv"));
+    boxes().fileName = file;
+    QAction *exportCsv = results(search_.get())->findChild<QAction *>(QStringLiteral("acExportarCsv"));
+    QVERIFY(exportCsv);
+    exportCsv->trigger();
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count("Moeda "), n);
 }
 
 // --- the double-click -----------------------------------------------------------------------

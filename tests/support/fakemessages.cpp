@@ -37,6 +37,12 @@ QString FakeMessages::openPictureName(QWidget *parent, const QString &caption, c
     return chosen;
 }
 
+QString FakeMessages::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
+{
+    fileDialogs.append(caption);
+    return fileName;
+}
+
 void FakeMessages::openWithDesktop(const QUrl &url)
 {
     opened.append(url);

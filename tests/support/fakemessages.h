@@ -39,6 +39,8 @@ public:
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
     /// Recorded among the file dialogs; answered by `pictureResponder`, else by `fileName`.
     QString openPictureName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
     void openWithDesktop(const QUrl &url) override;
     /// The wait box: counted, then answered with "Cancelar" when `cancelWait` is set (after
     /// `onWait` has looked at the screen), and held until the call has finished.
