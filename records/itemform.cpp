@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace tal {
@@ -28,38 +29,34 @@ const QString kPersonalNumber = QStringLiteral("NUM_COD_PESSOAL");
 /// A lookup list: its query's name and the first line of its statement.
 struct LookupQuery {
     const char *name;
-    const char *select;
+    const char *select; ///< the statement's words before the table, as the form writes them
+    const char *table;
+    int reread;
 };
 
-// In the order the form opens them.
+// The fifteen lookup lists, in the order the form opens them; `reread` is each one's place when
+// they are read again after the configuration form has closed (Qpais first).
 const LookupQuery kLookups[] = {
-    {"Qepoca", "Select * from epoca"},
-    {"Qformato", "select * from formato"},
-    {"Qmetal", "select * from material"},
-    {"Qestado", "select * from estado"},
-    {"Qpais", "Select * from pais"},
-    {"Qcomplemento", "Select * from complemento"},
-    {"Qcoleccao", "select * from coleccao"},
-    {"Qsituacao", "Select * from situacao"},
-    {"Qlocal_aquisicao", "select * from local_aquisicao"},
-    {"Qmoeda_utilizada", "Select * from moeda_utilizada"},
-    {"Qlocalizacao", "Select * from localizacao"},
-    {"Qcodigo_pessoal", "Select * from codigo_pessoal"},
-    {"Qcor", "Select * from cor"},
-    {"Qvalor_cunhagem", "Select * from valor_cunhagem"},
-    {"Qmoeda_cunhagem", "Select * from moeda_cunhagem"},
-};
-
-// The order in which they are read again after the configuration form has closed.
-const char *const kRereadOrder[] = {
-    "Qpais",        "Qepoca",          "Qformato",  "Qmetal",           "Qestado",
-    "Qcomplemento", "Qcoleccao",       "Qsituacao", "Qlocal_aquisicao", "Qmoeda_utilizada",
-    "Qlocalizacao", "Qcodigo_pessoal", "Qcor",      "Qvalor_cunhagem",  "Qmoeda_cunhagem",
+    {"Qepoca", "Select * from ", "epoca", 1},
+    {"Qformato", "select * from ", "formato", 2},
+    {"Qmetal", "select * from ", "material", 3},
+    {"Qestado", "select * from ", "estado", 4},
+    {"Qpais", "Select * from ", "pais", 0},
+    {"Qcomplemento", "Select * from ", "complemento", 5},
+    {"Qcoleccao", "select * from ", "coleccao", 6},
+    {"Qsituacao", "Select * from ", "situacao", 7},
+    {"Qlocal_aquisicao", "select * from ", "local_aquisicao", 8},
+    {"Qmoeda_utilizada", "Select * from ", "moeda_utilizada", 9},
+    {"Qlocalizacao", "Select * from ", "localizacao", 10},
+    {"Qcodigo_pessoal", "Select * from ", "codigo_pessoal", 11},
+    {"Qcor", "Select * from ", "cor", 12},
+    {"Qvalor_cunhagem", "Select * from ", "valor_cunhagem", 13},
+    {"Qmoeda_cunhagem", "Select * from ", "moeda_cunhagem", 14},
 };
 
 QString lookupStatement(const LookupQuery &q)
 {
-    return QString::fromLatin1(q.select) + QStringLiteral("\norder by descricao");
+    return QString::fromLatin1(q.select) + QString::fromLatin1(q.table) + QStringLiteral("\norder by descricao");
 }
 
 QString textOf(const QVariant &v)
@@ -203,9 +200,7 @@ ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *pa
     main_->setObjectName(QStringLiteral("Q") + kind.table);
     history_->setObjectName(QStringLiteral("Qhistorico_") + kind.table);
     for (const LookupQuery &q : kLookups) {
-        // The lookup's table is the word after "from" in its statement.
-        const QString table = QString::fromLatin1(q.select).section(QLatin1Char(' '), -1);
-        auto *ds = new Dataset(connection, table, kId, this);
+        auto *ds = new Dataset(connection, QString::fromLatin1(q.table), kId, this);
         ds->setObjectName(QString::fromLatin1(q.name));
         lookups_.push_back(ds);
     }
@@ -289,10 +284,13 @@ bool ItemForm::openAt(const QVariant &id)
 void ItemForm::rereadLookups()
 {
     guard(this, [this] {
-        for (const char *name : kRereadOrder) {
-            Dataset *ds = lookupQuery(QString::fromLatin1(name));
+        std::vector<size_t> order(std::size(kLookups));
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(),
+                  [](size_t a, size_t b) { return kLookups[a].reread < kLookups[b].reread; });
+        for (const size_t at : order) {
+            Dataset *ds = lookups_[at];
             if (ds->state() == Dataset::State::Inactive) {
-                const auto at = std::find(lookups_.begin(), lookups_.end(), ds) - lookups_.begin();
                 ds->openQuery(lookupStatement(kLookups[at]));
             } else {
                 ds->refresh();
