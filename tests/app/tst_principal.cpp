@@ -6,6 +6,7 @@
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/programfolders.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QApplication>
@@ -30,30 +31,7 @@ using Kind = MessageRequest::Kind;
 
 namespace {
 
-/// A working folder for ini.ini and a program folder for the photo store and the manual.
-struct Folders {
-    QTemporaryDir work;
-    QTemporaryDir program;
-    QString previous = QDir::currentPath();
-    Folders()
-    {
-        QDir::setCurrent(work.path());
-        setApplicationFolder(program.path());
-    }
-    ~Folders()
-    {
-        QDir::setCurrent(previous);
-        setApplicationFolder(QString());
-    }
-    void writeIni(const QByteArray &content) const
-    {
-        QFile f(work.filePath(QStringLiteral("ini.ini")));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write ini.ini");
-        f.write(content);
-    }
-    bool photoStoreExists() const { return QDir(program.filePath(QStringLiteral("imagens"))).exists(); }
-};
+using Folders = test::ProgramFolders;
 
 int addUser(db::Connection &c, const QString &name, const QVariant &password, const QVariant &insert = 1,
             const QVariant &edit = 1, const QVariant &remove = 1)

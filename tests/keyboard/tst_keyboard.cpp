@@ -12,6 +12,7 @@
 #include "records/historygrid.h"
 #include "records/photobox.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/programfolders.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
@@ -42,22 +43,7 @@ namespace {
 
 const QColor kAccent(0, 160, 200);
 
-/// A working folder for ini.ini and a program folder for the photo store.
-struct Folders {
-    QTemporaryDir work;
-    QTemporaryDir program;
-    QString previous = QDir::currentPath();
-    Folders()
-    {
-        QDir::setCurrent(work.path());
-        setApplicationFolder(program.path());
-    }
-    ~Folders()
-    {
-        QDir::setCurrent(previous);
-        setApplicationFolder(QString());
-    }
-};
+using Folders = test::ProgramFolders;
 
 void writePicture(const QString &path, QColor colour, QSize size)
 {
