@@ -194,11 +194,11 @@ ItemFormOpeners &itemFormOpeners()
 
 ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
     : RecordForm(parent), kind_(kind), connection_(connection), main_(new Dataset(connection, kind.table, kId, this)),
-      history_(new Dataset(connection, QStringLiteral("historico_") + kind.table, kId, this))
+      history_(new Dataset(connection, kind.historyTable(), kId, this))
 {
     setObjectName(kind.formName);
     main_->setObjectName(QStringLiteral("Q") + kind.table);
-    history_->setObjectName(QStringLiteral("Qhistorico_") + kind.table);
+    history_->setObjectName(QStringLiteral("Q") + kind.historyTable());
     for (const LookupQuery &q : kLookups) {
         auto *ds = new Dataset(connection, QString::fromLatin1(q.table), kId, this);
         ds->setObjectName(QString::fromLatin1(q.name));
@@ -262,7 +262,7 @@ void ItemForm::FormShow()
             main_->openTable();
         if (history_->state() == Dataset::State::Inactive)
             history_->openDetail(*main_, kId,
-                                 QStringLiteral("Select * from historico_") + kind_.table + QStringLiteral("\nwhere ") +
+                                 QStringLiteral("Select * from ") + kind_.historyTable() + QStringLiteral("\nwhere ") +
                                      kind_.historyLink.toLower() + QStringLiteral("=?\norder by id"));
         for (size_t i = 0; i < lookups_.size(); ++i)
             if (lookups_[i]->state() == Dataset::State::Inactive)
@@ -350,7 +350,7 @@ bool ItemForm::mayDeleteItem()
 {
     // Counted in the database, so that rows another collector has just added also hold the item.
     const int rows = connection_
-                         .scalar(QStringLiteral("select count(*) from historico_") + kind_.table +
+                         .scalar(QStringLiteral("select count(*) from ") + kind_.historyTable() +
                                      QStringLiteral(" where ") + kind_.historyLink + QStringLiteral(" = ?"),
                                  {main_->value(kId)})
                          .toInt();
@@ -574,14 +574,30 @@ QWidget *ItemForm::buildRow(const std::vector<ItemField> &row, int labelWidth, Q
 
 void ItemForm::buildScreen()
 {
-    const QFontMetrics metrics(labelFont());
-    // One column for the first label of every row, so that the first editors line up.
-    int labelColumn = 0;
-    for (const auto &row : kind_.rows)
-        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(row.front().label) + 2);
-    QList<QWidget *> focusOrder;
+    ScreenParts parts;
+    QWidget *banner = buildBanner();
+    QLayout *fields = buildFields(parts);
+    buildMainBar(parts);
+    QWidget *title = buildHistory(parts);
 
-    // Title banner.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(banner);
+    page->addLayout(fields, 1);
+    page->addWidget(mainBar_);
+    page->addWidget(title);
+    page->addWidget(grid_);
+    page->addWidget(historyBar_);
+
+    applyEditStyle(this);
+    for (qsizetype i = 1; i < parts.focusOrder.size(); ++i)
+        setTabOrder(parts.focusOrder[i - 1], parts.focusOrder[i]);
+    setFixedSize(kind_.clientSize);
+}
+
+QWidget *ItemForm::buildBanner()
+{
     auto *panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
     panel1->setFixedHeight(64);
@@ -596,16 +612,62 @@ void ItemForm::buildScreen()
     bannerLayout->setContentsMargins(0, 0, 0, 0);
     bannerLayout->addWidget(image1);
     bannerLayout->addStretch(1);
+    return panel1;
+}
+
+QLayout *ItemForm::buildFields(ScreenParts &parts)
+{
+    const QFontMetrics metrics(labelFont());
+    // One column for the first label of every row, so that the first editors line up.
+    int labelColumn = 0;
+    for (const auto &row : kind_.rows)
+        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(row.front().label) + 2);
 
     // The item's fields, the photos beside the first rows.
     const size_t beside = size_t(kind_.rowsBesidePhotos);
     auto *upperRows = new QVBoxLayout;
     upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 7);
-    QList<QWidget *> itemParts; // where the main bar's keys work
     for (size_t r = 0; r < beside; ++r)
-        upperRows->addWidget(itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, focusOrder)));
+        upperRows->addWidget(parts.itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, parts.focusOrder)));
     upperRows->addStretch(1);
 
+    auto *upper = new QHBoxLayout;
+    upper->setSpacing(6);
+    upper->addLayout(upperRows, 1);
+    upper->addLayout(buildPhotos(parts));
+
+    auto *lowerRows = new QVBoxLayout;
+    lowerRows->setSpacing(upperRows->spacing());
+    for (size_t r = beside; r < kind_.rows.size(); ++r)
+        lowerRows->addWidget(parts.itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, parts.focusOrder)));
+
+    // The notes' caption follows the last row: beside the photos when every row stands there
+    // (the banknote's stacked photos take all the height above the memo).
+    auto *notesLabel = new QLabel(QStringLiteral("Observações"), this);
+    notesLabel->setFont(labelFont());
+    if (lowerRows->isEmpty())
+        upperRows->addWidget(notesLabel);
+    else
+        lowerRows->addWidget(notesLabel);
+    auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
+    main_->setCaption(QStringLiteral("OBS"), notesLabel->text());
+    memo->setObjectName(QStringLiteral("cxMemo1"));
+    memo->setFixedSize(kind_.memoWidth, 70);
+    parts.focusOrder << memo;
+    parts.itemParts << memo;
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(6, 4, 6, 2);
+    body->setSpacing(3);
+    body->addLayout(upper);
+    body->addLayout(lowerRows);
+    body->addWidget(memo);
+    body->addStretch(1);
+    return body;
+}
+
+QLayout *ItemForm::buildPhotos(ScreenParts &parts)
+{
     front_ = new PhotoBox(QStringLiteral("  Foto  Frente   "),
                           {QStringLiteral("cxGroupBox1"), QStringLiteral("Image2"), QStringLiteral("PopupMenu1"),
                            QStringLiteral("AbrirImagem1"), QStringLiteral("ApagarImagem1")},
@@ -623,10 +685,10 @@ void ItemForm::buildScreen()
     // Tab reaches the photos after the rows beside them; Enter passes over them on its way through
     // the fields, and on a focused photo opens it.
     for (PhotoBox *box : {front_, back_}) {
-        focusOrder << box->view();
+        parts.focusOrder << box->view();
         keepEnterIn(box->view());
         skipOnEnter(box->view());
-        itemParts << box;
+        parts.itemParts << box;
     }
     QBoxLayout *photos = kind_.photoArrangement == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout)
                                                                   : static_cast<QBoxLayout *>(new QVBoxLayout);
@@ -634,41 +696,12 @@ void ItemForm::buildScreen()
     photos->addWidget(front_);
     photos->addWidget(back_);
     photos->addStretch(1);
+    return photos;
+}
 
-    auto *upper = new QHBoxLayout;
-    upper->setSpacing(6);
-    upper->addLayout(upperRows, 1);
-    upper->addLayout(photos);
-
-    auto *lowerRows = new QVBoxLayout;
-    lowerRows->setSpacing(upperRows->spacing());
-    for (size_t r = beside; r < kind_.rows.size(); ++r)
-        lowerRows->addWidget(itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, focusOrder)));
-
-    // The notes' caption follows the last row: beside the photos when every row stands there
-    // (the banknote's stacked photos take all the height above the memo).
-    auto *notesLabel = new QLabel(QStringLiteral("Observações"), this);
-    notesLabel->setFont(labelFont());
-    if (lowerRows->isEmpty())
-        upperRows->addWidget(notesLabel);
-    else
-        lowerRows->addWidget(notesLabel);
-    auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
-    main_->setCaption(QStringLiteral("OBS"), notesLabel->text());
-    memo->setObjectName(QStringLiteral("cxMemo1"));
-    memo->setFixedSize(kind_.memoWidth, 70);
-    focusOrder << memo;
-    itemParts << memo;
-
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(6, 4, 6, 2);
-    body->setSpacing(3);
-    body->addLayout(upper);
-    body->addLayout(lowerRows);
-    body->addWidget(memo);
-    body->addStretch(1);
-
-    // The main bar: the record bar of the item, then the three areas it opens.
+void ItemForm::buildMainBar(ScreenParts &parts)
+{
+    // The record bar of the item, then the three areas it opens.
     mainBar_ = new RecordBar(*main_,
                              {QStringLiteral("Panel34"),
                               {QStringLiteral("cxButton1"), QStringLiteral("cxButton2"), QStringLiteral("cxButton3"),
@@ -688,10 +721,35 @@ void ItemForm::buildScreen()
                                        [this] { cxButton22Click(); });
     mainBar_->setFixedHeight(33);
     mainBar_->layout()->setContentsMargins(4, 3, 4, 3);
-    focusOrder << mainButtons;
-    itemParts << mainBar_;
-    mainBar_->setShortcutScopes(itemParts);
+    parts.focusOrder << mainButtons;
+    parts.itemParts << mainBar_;
+    mainBar_->setShortcutScopes(parts.itemParts);
+}
 
+std::vector<GridColumn> ItemForm::historyColumns() const
+{
+    // The same columns for both kinds but for the storage location and the three currencies.
+    const auto list = [this](const char *name) { return lookupQuery(QString::fromLatin1(name)); };
+    return {
+        {QStringLiteral("LOCAL_AQUISICAO"), QStringLiteral("Local Aquisição"), GridColumn::Kind::Text,
+         list("Qlocal_aquisicao"), 112},
+        {QStringLiteral("DATA_AQUISICAO"), QStringLiteral("Data Aquisição"), GridColumn::Kind::Date, nullptr, 76},
+        {QStringLiteral("COD_SITUACAO"), QStringLiteral("Situação"), GridColumn::Kind::Text, list("Qsituacao"), 91},
+        {kind_.location, QStringLiteral("Localização ") + kind_.noun, GridColumn::Kind::Text, list("Qlocalizacao"),
+         102},
+        {QStringLiteral("VALOR_COMPRA"), QStringLiteral("Valor Compra"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[0], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {QStringLiteral("VALOR_VENDA"), QStringLiteral("Valor Venda"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[1], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {QStringLiteral("VALOR_COMERCIAL"), QStringLiteral("Valor Colecção"), GridColumn::Kind::Money, nullptr, 79},
+        {kind_.currencies[2], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {QStringLiteral("QTD"), QStringLiteral("Qtd"), GridColumn::Kind::Integer, nullptr, 38},
+        {QStringLiteral("COD_ESTADO"), QStringLiteral("Estado"), GridColumn::Kind::Text, list("Qestado"), 94},
+    };
+}
+
+QWidget *ItemForm::buildHistory(ScreenParts &parts)
+{
     // Section title, history grid and its bar.
     auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
     title->setObjectName(QStringLiteral("LabelSeccao"));
@@ -704,34 +762,12 @@ void ItemForm::buildScreen()
     titlePalette.setColor(QPalette::WindowText, kAccent);
     title->setPalette(titlePalette);
 
-    const QString historyNoun = kind_.noun;
-    std::vector<GridColumn> columns{
-        {QStringLiteral("LOCAL_AQUISICAO"), QStringLiteral("Local Aquisição"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qlocal_aquisicao")), 112},
-        {QStringLiteral("DATA_AQUISICAO"), QStringLiteral("Data Aquisição"), GridColumn::Kind::Date, nullptr, 76},
-        {QStringLiteral("COD_SITUACAO"), QStringLiteral("Situação"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qsituacao")), 91},
-        {kind_.location, QStringLiteral("Localização ") + historyNoun, GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qlocalizacao")), 102},
-        {QStringLiteral("VALOR_COMPRA"), QStringLiteral("Valor Compra"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[0], QStringLiteral("Moeda"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
-        {QStringLiteral("VALOR_VENDA"), QStringLiteral("Valor Venda"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[1], QStringLiteral("Moeda"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
-        {QStringLiteral("VALOR_COMERCIAL"), QStringLiteral("Valor Colecção"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[2], QStringLiteral("Moeda"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qmoeda_utilizada")), 51},
-        {QStringLiteral("QTD"), QStringLiteral("Qtd"), GridColumn::Kind::Integer, nullptr, 38},
-        {QStringLiteral("COD_ESTADO"), QStringLiteral("Estado"), GridColumn::Kind::Text,
-         lookupQuery(QStringLiteral("Qestado")), 94},
-    };
-    grid_ = new HistoryGrid(*history_, std::move(columns), QStringLiteral("VALOR_COMERCIAL"), this);
+    grid_ = new HistoryGrid(*history_, historyColumns(), QStringLiteral("VALOR_COMERCIAL"), this);
     grid_->setObjectName(QStringLiteral("cxGrid1"));
     grid_->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid_->setFixedHeight(153);
     keepEnterIn(grid_->view()); // inside the grid Enter goes from cell to cell
-    focusOrder << grid_->view();
+    parts.focusOrder << grid_->view();
 
     historyBar_ =
         new RecordBar(*history_,
@@ -745,22 +781,8 @@ void ItemForm::buildScreen()
     historyBar_->layout()->setContentsMargins(4, 1, 4, 2);
     historyBar_->setShortcutScopes({grid_, historyBar_});
     for (int b = 0; b < 9; ++b)
-        focusOrder << historyBar_->button(RecordBar::Button(b));
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(panel1);
-    page->addLayout(body, 1);
-    page->addWidget(mainBar_);
-    page->addWidget(title);
-    page->addWidget(grid_);
-    page->addWidget(historyBar_);
-
-    applyEditStyle(this);
-    for (qsizetype i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
-    setFixedSize(kind_.clientSize);
+        parts.focusOrder << historyBar_->button(RecordBar::Button(b));
+    return title;
 }
 
 } // namespace tal

@@ -4,6 +4,7 @@
 // its two photos; below, its acquisition history with a bar of its own.
 
 #include "data/forms/boundeditors.h"
+#include "data/forms/datasetgrid.h"
 #include "data/forms/recordbar.h"
 #include "data/forms/recordform.h"
 
@@ -32,8 +33,9 @@ struct ItemField {
 
 /// What tells the coin form from the banknote form.
 struct ItemKind {
-    QString formName;                  ///< `Fmoeda`
-    QString table;                     ///< `moeda`; the queries are `Qmoeda` and `Qhistorico_moeda`
+    QString formName; ///< `Fmoeda`
+    QString table;    ///< `moeda`; the queries are `Qmoeda` and `Qhistorico_moeda`
+    QString historyTable() const { return QStringLiteral("historico_") + table; }
     QString noun;                      ///< "Moeda": the section title is "Dados da Moeda"
     QString historyLink;               ///< `COD_MOEDA`: the history's link to its item
     QString location;                  ///< `LOCALIZACAO_MOEDA`, the history's storage location
@@ -113,7 +115,19 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// What the screen's builders collect on their way: the tab order, and the controls where the
+    /// main bar's keys work.
+    struct ScreenParts {
+        QList<QWidget *> focusOrder;
+        QList<QWidget *> itemParts;
+    };
     void buildScreen();
+    QWidget *buildBanner();
+    QLayout *buildFields(ScreenParts &parts);
+    QLayout *buildPhotos(ScreenParts &parts);
+    void buildMainBar(ScreenParts &parts);
+    QWidget *buildHistory(ScreenParts &parts);
+    std::vector<GridColumn> historyColumns() const;
     QWidget *buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder);
     void personalNumberRule(Dataset &item);
     int nextPersonalNumber(const QString &code);
