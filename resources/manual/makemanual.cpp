@@ -5,12 +5,15 @@
 
 #include "app/Uprincipal.h"
 #include "app/areas.h"
+#include "config/Uconfig.h"
 #include "contacts/Ucontactos.h"
 #include "data/catalogue/catalogue.h"
 #include "data/forms/messages.h"
 #include "data/catalogue/seed.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
+#include "search/Ufiltro_dados.h"
+#include "search/Upesquisa.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -139,6 +142,18 @@ bool drawScreens(const QString &folder)
         {
             TFcontactos form(main.IBODatabase1(), &main);
             ok &= save(form, folder + QStringLiteral("/contactos.png"));
+        }
+        {
+            TFpesquisa form(main.IBODatabase1(), nullptr, &main);
+            ok &= save(form, folder + QStringLiteral("/pesquisa.png"));
+        }
+        {
+            TFfiltro form(main.IBODatabase1(), &main);
+            ok &= save(form, folder + QStringLiteral("/filtro.png"));
+        }
+        {
+            TFconfig form(main.IBODatabase1(), &main);
+            ok &= save(form, folder + QStringLiteral("/configuracoes.png"));
         }
     }
     QDir::setCurrent(previous);
