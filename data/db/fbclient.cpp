@@ -17,6 +17,10 @@ using namespace Firebird;
 
 namespace tal::db {
 
+static_assert(kIscIoError == isc_io_error && kIscUniqueKeyViolation == isc_unique_key_violation &&
+                  kIscNoDup == isc_no_dup && kIscCancelled == isc_cancelled,
+              "engine codes as ibase.h names them");
+
 namespace {
 
 using fb::master;

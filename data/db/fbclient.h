@@ -28,6 +28,9 @@ constexpr int kIscIoError = 335544344;
 /// isc_unique_key_violation, isc_no_dup: a unique index or key refused the row.
 constexpr int kIscUniqueKeyViolation = 335544665;
 constexpr int kIscNoDup = 335544349;
+/// isc_cancelled: the operation was cancelled.
+constexpr int kIscCancelled = 335544794;
+// (The values are checked against ibase.h where the client layer includes it.)
 
 /// Any error the client library reports: the first engine code, the SQLSTATE and the full text.
 class DbError : public std::runtime_error {
@@ -55,8 +58,8 @@ public:
     /// Marks the error as the end of a call the user cancelled.
     void markCancelled()
     {
-        if (!codes_.contains(335544794)) // isc_cancelled
-            codes_.prepend(335544794);
+        if (!codes_.contains(kIscCancelled))
+            codes_.prepend(kIscCancelled);
     }
 
     /// The connection string of the connection that reported the error ("host:path" or a path).

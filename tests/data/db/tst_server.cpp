@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ibase.h>
+
 using namespace tal;
 
 namespace {
-/// isc_login: the server refused the user name or password.
-constexpr int kIscLogin = 335544472;
 } // namespace
 
 class TestServer : public QObject {
@@ -108,7 +108,7 @@ void TestServer::wrongPasswordIsRefused()
         c.connect();
         QFAIL("the server let a wrong password in");
     } catch (const db::DbError &e) {
-        QCOMPARE(e.code(), kIscLogin);
+        QCOMPARE(e.code(), int(isc_login));
         // the text the user may see does not carry the password
         QVERIFY(!e.text().contains(wrong.password));
     }
