@@ -49,13 +49,13 @@ int addUser(db::Connection &c, const QString &name, const QVariant &password, in
 }
 
 /// "plain:x" is an older catalogue's plain text, "hash:x" a hash of x, anything else as it is.
-QVariant storedForm(const QString &spec)
+QVariant storedForm(const QString &stored)
 {
-    if (spec.startsWith(QLatin1String("plain:")))
-        return spec.mid(6);
-    if (spec.startsWith(QLatin1String("hash:")))
-        return hashPassword(spec.mid(5), 10);
-    return spec.isEmpty() ? QVariant() : QVariant(spec);
+    if (stored.startsWith(QLatin1String("plain:")))
+        return stored.mid(6);
+    if (stored.startsWith(QLatin1String("hash:")))
+        return hashPassword(stored.mid(5), 10);
+    return stored.isEmpty() ? QVariant() : QVariant(stored);
 }
 
 const QHash<QString, QString> kUserBar{
