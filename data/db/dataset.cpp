@@ -15,13 +15,6 @@ bool fitsInt32(qint64 n)
     return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
 } // namespace
 
 QString typedValueProblem(db::ColumnType type, const QString &typed, const QString &caption)
@@ -94,49 +87,23 @@ Dataset::Dataset(db::Connection &connection, QString table, QString key, QObject
 {
 }
 
-// Table and key names come from the forms' own code, never from input: they may be spelt into
-// the statement. Values always travel as parameters.
-QString Dataset::selectAll() const
+void Dataset::open(std::unique_ptr<RowSource> source)
 {
-    return QStringLiteral("select first 1 * from ") + table_;
-}
-
-std::optional<db::Row> Dataset::fetchOne(const QString &where, const QString &order, const QVariantList &params) const
-{
-    QString sql = selectAll();
-    if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where;
-    if (!order.isEmpty())
-        sql += QStringLiteral(" order by ") + order;
-    db::ResultSet r = connection_.query(sql, params, 1);
-    const_cast<Dataset *>(this)->columns_ = r.columns;
-    if (r.rows.empty())
-        return std::nullopt;
-    return std::move(r.rows.front());
+    source_ = std::move(source);
+    setCurrent(source_->open());
+    setState(State::Browse);
+    emit rowsReset();
+    scrolled();
 }
 
 void Dataset::openTable()
 {
-    tableMode_ = true;
-    rows_.clear();
-    index_ = -1;
-    setCurrent(fetchOne(QString(), key_, {}));
-    setState(State::Browse);
-    emit rowsReset();
-    scrolled();
+    open(std::make_unique<KeyedTable>(connection_, table_, key_));
 }
 
 void Dataset::openQuery(const QString &sql, const QVariantList &params)
 {
-    tableMode_ = false;
-    sql_ = sql;
-    params_ = params;
-    readWhole();
-    index_ = rows_.empty() ? -1 : 0;
-    setCurrent(rows_.empty() ? std::nullopt : std::optional<db::Row>(rows_.front()), index_);
-    setState(State::Browse);
-    emit rowsReset();
-    scrolled();
+    open(std::make_unique<WholeResult>(connection_, sql, params, key_));
 }
 
 void Dataset::openDetail(Dataset &master, const QString &masterField, const QString &sql)
@@ -145,70 +112,60 @@ void Dataset::openDetail(Dataset &master, const QString &masterField, const QStr
         if (state_ != State::Inactive)
             finishPending();
     });
-    master.addAfterScroll([this, masterField](Dataset &m) {
+    master.addAfterScroll([this, masterField, sql](Dataset &m) {
         if (state_ != State::Inactive && isEditing())
             cancel();
-        openQuery(sql_, {m.value(masterField)});
+        openQuery(sql, {m.value(masterField)});
     });
-    sql_ = sql;
     openQuery(sql, {master.value(masterField)});
 }
 
 void Dataset::close()
 {
-    rows_.clear();
-    index_ = -1;
-    current_.reset();
+    if (source_)
+        source_->clear();
+    setCurrent({});
     buffer_.clear();
     modified_ = false;
     setState(State::Inactive);
     emit rowsReset();
 }
 
-void Dataset::readWhole()
-{
-    db::ResultSet r = connection_.query(sql_, params_);
-    columns_ = r.columns;
-    rows_ = std::move(r.rows);
-}
-
 void Dataset::refresh()
 {
     if (state_ == State::Inactive)
         return;
-    const QVariant key = value(key_);
-    if (tableMode_) {
-        auto row = key.isNull() ? std::nullopt : fetchOne(key_ + QStringLiteral(" = ?"), QString(), {key});
-        if (!row)
-            row = fetchOne(QString(), key_, {});
-        setCurrent(std::move(row));
-    } else {
-        readWhole();
-        int at = indexOfKey(key);
-        if (at < 0 && !rows_.empty())
-            at = std::clamp(index_, 0, int(rows_.size()) - 1);
-        setCurrent(at < 0 ? std::nullopt : std::optional<db::Row>(rows_[size_t(at)]), at);
-        emit rowsReset();
-    }
+    setCurrent(source_->reread(value(key_), index_, false));
+    heldRowsChanged();
     scrolled();
 }
 
 bool Dataset::isEmpty() const
 {
-    return tableMode_ ? !current_ && state_ != State::Insert : rows_.empty();
+    return !current_ && state_ != State::Insert;
 }
 
 int Dataset::recordCount() const
 {
-    if (!tableMode_)
-        return int(rows_.size()) - (state_ == State::Insert ? 1 : 0);
-    return connection_.scalar(QStringLiteral("select count(*) from ") + table_).toInt();
+    return source_ ? source_->count() : 0;
+}
+
+int Dataset::rowCount() const
+{
+    const std::vector<db::Row> *rows = source_ ? source_->heldRows() : nullptr;
+    return rows ? int(rows->size()) : 0;
+}
+
+const db::Columns &Dataset::columns() const
+{
+    static const db::Columns none;
+    return source_ ? source_->columns() : none;
 }
 
 int Dataset::fieldIndex(const QString &field) const
 {
-    for (size_t i = 0; i < columns_->size(); ++i)
-        if ((*columns_)[i].name.compare(field, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < columns().size(); ++i)
+        if (columns()[i].name.compare(field, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -216,7 +173,7 @@ int Dataset::fieldIndex(const QString &field) const
 const db::Column *Dataset::column(const QString &field) const
 {
     const int i = fieldIndex(field);
-    return i < 0 ? nullptr : &(*columns_)[size_t(i)];
+    return i < 0 ? nullptr : &columns()[size_t(i)];
 }
 
 QVariant Dataset::value(const QString &field) const
@@ -242,12 +199,11 @@ void Dataset::setValue(const QString &field, const QVariant &value)
     const int i = fieldIndex(field);
     if (!isEditing() || i < 0)
         return;
-    if (sameValue(buffer_[i], value) && buffer_[i].typeId() == value.typeId())
+    if (sameStoredValue(buffer_[i], value) && buffer_[i].typeId() == value.typeId())
         return;
     buffer_[i] = value;
     modified_ = true;
-    if (!tableMode_ && index_ >= 0)
-        rows_[size_t(index_)] = buffer_;
+    source_->show(index_, buffer_);
     emit changed();
 }
 
@@ -259,8 +215,8 @@ QString Dataset::caption(const QString &field) const
 
 void Dataset::checkTypedValues() const
 {
-    for (size_t i = 0; i < columns_->size(); ++i) {
-        const db::Column &c = (*columns_)[i];
+    for (size_t i = 0; i < columns().size(); ++i) {
+        const db::Column &c = columns()[i];
         const QVariant &v = buffer_[int(i)];
         // Editors hand over what they could not read as the text typed, so that it is not lost.
         if (v.isNull() || v.typeId() != QMetaType::QString)
@@ -273,8 +229,8 @@ void Dataset::checkTypedValues() const
 
 void Dataset::checkStorable() const
 {
-    for (size_t i = 0; i < columns_->size(); ++i) {
-        const db::Column &c = (*columns_)[i];
+    for (size_t i = 0; i < columns().size(); ++i) {
+        const db::Column &c = columns()[i];
         const QVariant &v = buffer_[int(i)];
         if (v.isNull() || (c.type != db::ColumnType::Text && c.type != db::ColumnType::TextBlob))
             continue;
@@ -295,25 +251,29 @@ void Dataset::checkStorable() const
     }
 }
 
-int Dataset::indexOfKey(const QVariant &key) const
-{
-    const int k = fieldIndex(key_);
-    for (size_t i = 0; k >= 0 && i < rows_.size(); ++i)
-        if (sameValue(rows_[i][k], key))
-            return int(i);
-    return -1;
-}
-
 void Dataset::setState(State s)
 {
     state_ = s;
     emit changed();
 }
 
-void Dataset::setCurrent(std::optional<db::Row> row, int index)
+void Dataset::setCurrent(RowPosition at)
 {
-    current_ = std::move(row);
-    index_ = index;
+    current_ = std::move(at.row);
+    index_ = at.index;
+}
+
+void Dataset::heldRowsChanged()
+{
+    if (source_->heldRows())
+        emit rowsReset();
+}
+
+void Dataset::scrollTo(RowPosition to)
+{
+    runBeforeScroll();
+    setCurrent(std::move(to));
+    scrolled();
 }
 
 void Dataset::scrolled()
@@ -364,16 +324,9 @@ void Dataset::moveToEnd(bool toLast)
     if (state_ == State::Inactive)
         return; // nothing to move through
     finishPending();
-    if (tableMode_) {
-        auto row = fetchOne(QString(), toLast ? key_ + QStringLiteral(" desc") : key_, {});
-        if (!row)
-            return; // an empty table: nothing moves
-        runBeforeScroll();
-        setCurrent(std::move(row));
-        scrolled();
-    } else if (!rows_.empty()) {
-        moveTo(toLast ? int(rows_.size()) - 1 : 0);
-    }
+    auto to = source_->end(toLast);
+    if (to && (to->index < 0 || to->index != index_))
+        scrollTo(std::move(*to)); // an empty table: nothing moves
 }
 
 void Dataset::step(bool forward)
@@ -381,34 +334,17 @@ void Dataset::step(bool forward)
     if (state_ == State::Inactive)
         return;
     finishPending();
-    if (tableMode_) {
-        if (!current_)
-            return;
-        // The neighbouring key through the key's index (ascending or descending).
-        auto row = forward ? fetchOne(key_ + QStringLiteral(" > ?"), key_, {value(key_)})
-                           : fetchOne(key_ + QStringLiteral(" < ?"), key_ + QStringLiteral(" desc"), {value(key_)});
-        if (!row)
-            return; // at either end the row stays where it is
-        runBeforeScroll();
-        setCurrent(std::move(row));
-        scrolled();
-    } else {
-        const int to = index_ + (forward ? 1 : -1);
-        if (to >= 0 && to < int(rows_.size()))
-            moveTo(to);
-    }
+    if (auto to = source_->step(value(key_), index_, forward))
+        scrollTo(std::move(*to)); // at either end the row stays where it is
 }
 
 void Dataset::moveTo(int i)
 {
-    if (tableMode_ || i == index_ || i < 0)
+    if (state_ == State::Inactive || i == index_ || i < 0)
         return;
     finishPending();
-    if (i >= int(rows_.size()))
-        return;
-    runBeforeScroll();
-    setCurrent(rows_[size_t(i)], i);
-    scrolled();
+    if (auto to = source_->at(i))
+        scrollTo(std::move(*to));
 }
 
 bool Dataset::locate(const QVariant &key)
@@ -416,20 +352,10 @@ bool Dataset::locate(const QVariant &key)
     if (state_ == State::Inactive)
         return false;
     finishPending();
-    if (tableMode_) {
-        auto row = fetchOne(key_ + QStringLiteral(" = ?"), QString(), {key});
-        if (!row)
-            return false;
-        runBeforeScroll();
-        setCurrent(std::move(row));
-    } else {
-        const int at = indexOfKey(key);
-        if (at < 0)
-            return false;
-        runBeforeScroll();
-        setCurrent(rows_[size_t(at)], at);
-    }
-    scrolled();
+    auto to = source_->find(key);
+    if (!to)
+        return false;
+    scrollTo(std::move(*to));
     return true;
 }
 
@@ -440,13 +366,10 @@ void Dataset::append()
     runBeforeScroll();
     beforeInsert_ = current_;
     beforeInsertIndex_ = index_;
-    buffer_ = db::Row(int(columns_->size()));
+    buffer_ = db::Row(int(columns().size()));
     modified_ = false;
-    if (!tableMode_) {
-        rows_.push_back(buffer_);
-        index_ = int(rows_.size()) - 1;
-        emit rowsReset();
-    }
+    index_ = source_->holdPending(buffer_);
+    heldRowsChanged();
     setState(State::Insert);
     scrolled();
 }
@@ -469,19 +392,15 @@ void Dataset::cancel()
     if (state_ == State::Edit) {
         buffer_.clear();
         modified_ = false;
-        if (!tableMode_ && index_ >= 0)
-            rows_[size_t(index_)] = *current_;
+        source_->show(index_, *current_);
         setState(State::Browse);
-        if (!tableMode_)
-            emit rowsReset();
+        heldRowsChanged();
     } else if (state_ == State::Insert) {
         buffer_.clear();
         modified_ = false;
-        if (!tableMode_) {
-            rows_.pop_back();
-            emit rowsReset();
-        }
-        setCurrent(beforeInsert_, beforeInsertIndex_);
+        source_->dropPending();
+        heldRowsChanged();
+        setCurrent({beforeInsert_, beforeInsertIndex_});
         setState(State::Browse);
         scrolled();
     }
@@ -492,10 +411,10 @@ int Dataset::insertRow()
     QStringList names;
     QStringList marks;
     QVariantList params;
-    for (size_t i = 0; i < columns_->size(); ++i) {
+    for (size_t i = 0; i < columns().size(); ++i) {
         if (buffer_[int(i)].isNull())
             continue; // a new row sets nothing it was not given
-        names << quoteIdentifier((*columns_)[i].name);
+        names << quoteIdentifier(columns()[i].name);
         marks << QStringLiteral("?");
         params << buffer_[int(i)];
     }
@@ -512,11 +431,11 @@ void Dataset::updateRow()
     QStringList unchangedSince;
     QVariantList params;
     QVariantList oldValues;
-    for (size_t i = 0; i < columns_->size(); ++i) {
+    for (size_t i = 0; i < columns().size(); ++i) {
         // Only what changed is written: columns no screen shows stay exactly as stored.
-        if (sameValue(buffer_[int(i)], current_->value(int(i))))
+        if (sameStoredValue(buffer_[int(i)], current_->value(int(i))))
             continue;
-        const QString name = quoteIdentifier((*columns_)[i].name);
+        const QString name = quoteIdentifier(columns()[i].name);
         sets << name + QStringLiteral(" = ?");
         params << buffer_[int(i)];
         // Written only where no one else changed the same column since the row was read.
@@ -573,22 +492,9 @@ void Dataset::post()
     setState(State::Browse);
 
     // Read the rows again and come back to the saved one.
-    if (tableMode_) {
-        std::optional<db::Row> row;
-        if (lastSavedKey_ != 0)
-            row = fetchOne(key_ + QStringLiteral(" = ?"), QString(), {lastSavedKey_});
-        if (!row && (afterPostMode_ == AfterPost::Relocate || inserted))
-            row = fetchOne(QString(), key_ + QStringLiteral(" desc"), {});
-        setCurrent(std::move(row));
-    } else {
-        readWhole();
-        int at = lastSavedKey_ != 0 ? indexOfKey(lastSavedKey_) : -1;
-        if (at < 0 && !rows_.empty())
-            at = afterPostMode_ == AfterPost::Relocate ? int(rows_.size()) - 1
-                                                       : std::clamp(index_, 0, int(rows_.size()) - 1);
-        setCurrent(at < 0 ? std::nullopt : std::optional<db::Row>(rows_[size_t(at)]), at);
-        emit rowsReset();
-    }
+    const QVariant saved = lastSavedKey_ != 0 ? QVariant(lastSavedKey_) : QVariant();
+    setCurrent(source_->reread(saved, index_, afterPostMode_ == AfterPost::Relocate || inserted));
+    heldRowsChanged();
     for (auto &rule : afterPost_)
         rule(*this);
     scrolled();
@@ -601,17 +507,8 @@ void Dataset::remove()
     const QVariant key = value(key_);
     connection_.execute(
         QStringLiteral("delete from ") + table_ + QStringLiteral(" where ") + key_ + QStringLiteral(" = ?"), {key});
-    if (tableMode_) {
-        auto row = fetchOne(key_ + QStringLiteral(" > ?"), key_, {key});
-        if (!row)
-            row = fetchOne(key_ + QStringLiteral(" < ?"), key_ + QStringLiteral(" desc"), {key});
-        setCurrent(std::move(row));
-    } else {
-        rows_.erase(rows_.begin() + index_);
-        const int at = rows_.empty() ? -1 : std::min(index_, int(rows_.size()) - 1);
-        setCurrent(at < 0 ? std::nullopt : std::optional<db::Row>(rows_[size_t(at)]), at);
-        emit rowsReset();
-    }
+    setCurrent(source_->afterDelete(key, index_));
+    heldRowsChanged();
     scrolled();
 }
 

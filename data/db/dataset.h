@@ -6,6 +6,7 @@
 
 #include "data/db/errors.h"
 #include "data/db/fbclient.h"
+#include "data/db/rowsource.h"
 
 #include <QHash>
 #include <QObject>
@@ -60,7 +61,7 @@ public:
     State state() const { return state_; }
     bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
     bool isEmpty() const;
-    /// Exact number of rows (a count query in table mode).
+    /// Exact number of rows (a count query over a table moved through by key).
     int recordCount() const;
     bool hasCurrent() const { return current_.has_value(); }
     const QString &table() const { return table_; }
@@ -68,7 +69,7 @@ public:
     /// at run time). A name from outside the program's code arrives quoted (quoteIdentifier).
     void setTable(const QString &table) { table_ = table; }
     const QString &keyField() const { return key_; }
-    const db::Columns &columns() const { return *columns_; }
+    const db::Columns &columns() const;
     int fieldIndex(const QString &field) const; ///< -1 when there is no such column
     const db::Column *column(const QString &field) const;
 
@@ -84,9 +85,9 @@ public:
     void setCaption(const QString &field, const QString &caption) { captions_.insert(field.toUpper(), caption); }
     QString caption(const QString &field) const;
 
-    // Rows of a dataset read whole, for grids (table mode holds only its current row).
-    int rowCount() const { return int(rows_.size()); }
-    const db::Row &rowAt(int i) const { return rows_[size_t(i)]; }
+    // Rows of a dataset read whole, for grids (one moved through by key holds only its current row).
+    int rowCount() const;
+    const db::Row &rowAt(int i) const { return (*source_->heldRows())[size_t(i)]; }
     int currentIndex() const { return index_; }
 
     // --- actions (each may throw db::DbError or Refusal) ----------------------------------
@@ -132,18 +133,19 @@ signals:
     void rowsReset();
 
 private:
+    /// Opens over `source`: its first row current, in browse state.
+    void open(std::unique_ptr<RowSource> source);
     void scrolled();
     void moveToEnd(bool toLast);
     void step(bool forward);
-    void setCurrent(std::optional<db::Row> row, int index = -1);
-    void readWhole();
-    std::optional<db::Row> fetchOne(const QString &where, const QString &order, const QVariantList &params) const;
-    QString selectAll() const;
+    /// Makes `to` current, the before- and after-scroll rules around the move.
+    void scrollTo(RowPosition to);
+    void setCurrent(RowPosition at);
+    /// Grids read the held rows again (nothing to say when none are held).
+    void heldRowsChanged();
     void runBeforeScroll();
     /// Every change of state goes through here, and is announced (changed()).
     void setState(State s);
-    /// The index of the row with this key among the rows read whole; -1 when none.
-    int indexOfKey(const QVariant &key) const;
     int insertRow();
     void updateRow();
     /// Refuses (Warning) a value typed into a number or date column that is not one.
@@ -155,14 +157,10 @@ private:
     db::Connection &connection_;
     QString table_;
     QString key_;
-    bool tableMode_ = true;
-    QString sql_;
-    QVariantList params_;
-    std::shared_ptr<const db::Columns> columns_ = std::make_shared<db::Columns>();
+    std::unique_ptr<RowSource> source_;
 
     State state_ = State::Inactive;
-    std::vector<db::Row> rows_; // read-whole mode only
-    int index_ = -1;            // read-whole mode: index of the current row
+    int index_ = -1; // the current row's place among the rows held (-1 when none are held)
     std::optional<db::Row> current_;
     db::Row buffer_; // the row being edited or inserted
     bool modified_ = false;
