@@ -1,5 +1,6 @@
-// The dataset's rules against a real catalogue: moving by key, states, saving on navigation,
-// refusing rules, cancel, database errors, master-detail, and two users on one row.
+// The dataset's rules against a real catalogue: moving, states, saving on navigation, refusing
+// rules, cancel, database errors, master-detail, and two users on one row. Each runs over both
+// ways of reading rows: a table moved through by key, and a result read whole.
 #include "data/db/dataset.h"
 #include "tests/support/testcatalogue.h"
 
@@ -19,10 +20,11 @@ class TestDataset : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
-    void navigationMovesByKey();
+    void navigation();
     void emptyTable();
     void guardsPerState_data();
     void guardsPerState();
@@ -40,14 +42,34 @@ private slots:
     void memoChangedElsewhereIsNotOverwritten();
 
 private:
+    /// Opens `ds` over its whole table the way this run reads rows.
+    void open(Dataset &ds) const;
+    bool movesByKey_ = true;
     int addContact(const QString &name);
     std::unique_ptr<test::TestCatalogue> cat_;
     std::unique_ptr<db::Connection> app_;
     std::unique_ptr<Dataset> ds_;
 };
 
+void TestDataset::initTestCase_data()
+{
+    QTest::addColumn<bool>("movesByKey");
+    QTest::newRow("table moved by key") << true;
+    QTest::newRow("result read whole") << false;
+}
+
+void TestDataset::open(Dataset &ds) const
+{
+    if (movesByKey_)
+        ds.openTable();
+    else
+        ds.openQuery(QStringLiteral("select * from ") + ds.table() + QStringLiteral(" order by id"));
+}
+
 void TestDataset::init()
 {
+    QFETCH_GLOBAL(bool, movesByKey);
+    movesByKey_ = movesByKey;
     cat_ = std::make_unique<test::TestCatalogue>();
     app_ = cat_->connect();
     ds_ = std::make_unique<Dataset>(*app_, QStringLiteral("contactos"), QStringLiteral("ID"));
@@ -68,11 +90,11 @@ int TestDataset::addContact(const QString &name)
         .toInt();
 }
 
-void TestDataset::navigationMovesByKey()
+void TestDataset::navigation()
 {
     const int a = addContact(QStringLiteral("Ana")), b = addContact(QStringLiteral("Bruno")),
               c = addContact(QStringLiteral("Carla"));
-    ds_->openTable();
+    open(*ds_);
     auto key = [&] { return ds_->value(QStringLiteral("ID")).toInt(); };
     QCOMPARE(ds_->state(), State::Browse);
     QCOMPARE(key(), a);
@@ -92,15 +114,17 @@ void TestDataset::navigationMovesByKey()
     QCOMPARE(key(), a);
     QCOMPARE(ds_->recordCount(), 3);
 
-    // A row added elsewhere shows up when the dataset moves again.
+    // A row added elsewhere shows up when the dataset moves again (once read again, when held).
     const int d = addContact(QStringLiteral("Duarte"));
+    if (!movesByKey_)
+        ds_->refresh();
     ds_->last();
     QCOMPARE(key(), d);
 }
 
 void TestDataset::emptyTable()
 {
-    ds_->openTable();
+    open(*ds_);
     QVERIFY(ds_->isEmpty());
     QCOMPARE(ds_->recordCount(), 0);
     ds_->first();
@@ -139,7 +163,7 @@ void TestDataset::guardsPerState()
     QFETCH(State, expected);
     QFETCH(int, rowsAfter);
     addContact(QStringLiteral("Ana"));
-    ds_->openTable();
+    open(*ds_);
     if (startIn == State::Edit)
         ds_->edit();
     if (startIn == State::Insert)
@@ -169,7 +193,7 @@ void TestDataset::navigationSavesAChangedRow()
 {
     const int a = addContact(QStringLiteral("Ana"));
     const int b = addContact(QStringLiteral("Bruno"));
-    ds_->openTable();
+    open(*ds_);
     int rulesRun = 0;
     ds_->addBeforePost([&](Dataset &) { ++rulesRun; });
     ds_->edit();
@@ -191,7 +215,7 @@ void TestDataset::navigationSavesAChangedRow()
 void TestDataset::navigationAbandonsAnUntouchedNewRow()
 {
     const int a = addContact(QStringLiteral("Ana"));
-    ds_->openTable();
+    open(*ds_);
     ds_->append();
     QCOMPARE(ds_->state(), State::Insert);
     ds_->prior();
@@ -203,7 +227,7 @@ void TestDataset::navigationAbandonsAnUntouchedNewRow()
 void TestDataset::refusingRuleKeepsTheRow()
 {
     addContact(QStringLiteral("Ana"));
-    ds_->openTable();
+    open(*ds_);
     ds_->addBeforePost([](Dataset &ds) {
         if (ds.value(QStringLiteral("NOME")).isNull())
             throw Refusal{};
@@ -225,7 +249,7 @@ void TestDataset::cancelRestoresValues()
 {
     const int a = addContact(QStringLiteral("Ana"));
     addContact(QStringLiteral("Bruno"));
-    ds_->openTable();
+    open(*ds_);
     ds_->edit();
     ds_->setValue(QStringLiteral("NOME"), QStringLiteral("Outra"));
     QCOMPARE(ds_->oldValue(QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
@@ -245,7 +269,7 @@ void TestDataset::databaseErrorKeepsTheRow()
 {
     cat_->connection().executeImmediate(
         QStringLiteral("alter table contactos add constraint contacto2_recusado check (contacto2 <> 'recusado')"));
-    ds_->openTable();
+    open(*ds_);
     ds_->append();
     ds_->setValue(QStringLiteral("NOME"), QStringLiteral("Ana"));
     ds_->setValue(QStringLiteral("CONTACTO1"), QString(60, QLatin1Char('9'))); // the column holds 50
@@ -269,7 +293,7 @@ void TestDataset::insertRelocatesToTheNewKey()
 {
     addContact(QStringLiteral("Ana"));
     const int b = addContact(QStringLiteral("Bruno"));
-    ds_->openTable();
+    open(*ds_);
     ds_->append();
     ds_->setValue(QStringLiteral("NOME"), QStringLiteral("Carla"));
     ds_->post();
@@ -289,7 +313,7 @@ void TestDataset::insertRelocatesToTheNewKey()
 void TestDataset::updateWritesOnlyChangedColumns()
 {
     const int a = addContact(QStringLiteral("Ana"));
-    ds_->openTable();
+    open(*ds_);
     ds_->edit();
     ds_->setValue(QStringLiteral("MORADA"), QStringLiteral("Rua Nova"));
     // Meanwhile another user changes a column this row did not touch.
@@ -303,7 +327,7 @@ void TestDataset::updateWritesOnlyChangedColumns()
 void TestDataset::savingARowDeletedElsewhereFails()
 {
     const int a = addContact(QStringLiteral("Ana"));
-    ds_->openTable();
+    open(*ds_);
     ds_->edit();
     ds_->setValue(QStringLiteral("MORADA"), QStringLiteral("Rua Nova"));
     cat_->connection().execute(QStringLiteral("delete from contactos where id = ?"), {a});
@@ -317,7 +341,7 @@ void TestDataset::deleteMovesToANeighbour()
     addContact(QStringLiteral("Ana"));
     const int b = addContact(QStringLiteral("Bruno"));
     const int c = addContact(QStringLiteral("Carla"));
-    ds_->openTable();
+    open(*ds_);
     ds_->next();
     ds_->remove();
     QCOMPARE(ds_->value(QStringLiteral("ID")).toInt(), c);
@@ -337,7 +361,7 @@ void TestDataset::detailFollowsItsMaster()
     Dataset coins(*app_, QStringLiteral("moeda"), QStringLiteral("ID"));
     Dataset history(*app_, QStringLiteral("historico_moeda"), QStringLiteral("ID"));
     history.setAfterPost(Dataset::AfterPost::Rerun);
-    coins.openTable();
+    open(coins);
     history.openDetail(coins, QStringLiteral("ID"),
                        QStringLiteral("Select * from historico_moeda where cod_moeda=? order by id"));
     QSignalSpy reset(&history, &Dataset::rowsReset);
@@ -370,7 +394,7 @@ void TestDataset::twoUsersSavingTheSameFieldLoseNothing()
     const auto collector = [&] {
         std::unique_ptr<db::Connection> connection = cat_->connect();
         Dataset ds(*connection, QStringLiteral("contactos"), QStringLiteral("ID"));
-        ds.openTable();
+        open(ds);
         for (int i = 0; i < kAttempts; ++i) {
             ds.refresh();
             ds.edit();
@@ -407,7 +431,7 @@ void TestDataset::memoChangedElsewhereIsNotOverwritten()
     const int id = addContact(QStringLiteral("Ana"));
     cat_->connection().execute(QStringLiteral("update contactos set obs = ? where id = ?"),
                                {QString(40000, QLatin1Char('x')), id});
-    ds_->openTable();
+    open(*ds_);
     ds_->edit();
     ds_->setValue(QStringLiteral("OBS"), QStringLiteral("as minhas notas"));
     cat_->connection().execute(QStringLiteral("update contactos set obs = ? where id = ?"),
