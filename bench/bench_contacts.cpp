@@ -326,26 +326,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    try {
-        if (arguments.value(1) == QLatin1String("--phase")) {
-            Report report;
-            const QString phase = arguments.value(2);
-            const QString path = arguments.value(3);
-            const int n = arguments.value(4).toInt();
-            if (phase == QLatin1String("raw")) {
-                rawFetchPhase(path, kRawSelect, arguments.value(5).toInt(), explainedStatements(), report);
-            } else if (phase == QLatin1String("dataset")) {
-                datasetPhase(path, n, report);
-            } else if (phase == QLatin1String("cold-open")) {
-                coldOpenPhase(path, report);
-            } else {
-                throw std::runtime_error("unknown phase");
-            }
-            return 0;
-        }
-        return run(arguments);
-    } catch (const std::exception &e) {
-        std::cerr << "bench_contacts: " << e.what() << std::endl;
-        return 1;
-    }
+    return benchMain(
+        arguments,
+        {{QStringLiteral("raw"),
+          [](const QStringList &a, Report &r) {
+              rawFetchPhase(a.value(0), kRawSelect, a.value(2).toInt(), explainedStatements(), r);
+          }},
+         {QStringLiteral("dataset"),
+          [](const QStringList &a, Report &r) { datasetPhase(a.value(0), a.value(1).toInt(), r); }},
+         {QStringLiteral("cold-open"), [](const QStringList &a, Report &r) { coldOpenPhase(a.value(0), r); }}},
+        [&] { return run(arguments); });
 }

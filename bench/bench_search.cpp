@@ -413,35 +413,23 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    try {
-        if (arguments.value(1) == QLatin1String("--phase")) {
-            Report report;
-            const QString phase = arguments.value(2);
-            const QString path = arguments.value(3);
-            if (phase == QLatin1String("raw")) {
-                db::Connection connection;
-                connection.setDatabase(path);
-                const auto [sql, params] = statementOf(connection, cases().at(size_t(arguments.value(4).toInt())));
-                connection.disconnect();
-                rawPhase(path, withValues(sql, params), arguments.value(5).toInt(), report);
-            } else if (phase == QLatin1String("raw-containing")) {
-                rawPhase(path, containingSql(arguments.value(4).toInt()), arguments.value(5).toInt(), report);
-            } else if (phase == QLatin1String("form"))
-                formPhase(path, cases().at(size_t(arguments.value(4).toInt())), report);
-            else if (phase == QLatin1String("print"))
-                printPhase(path, arguments.value(4).toInt(), arguments.value(5), report);
-            else
-                throw std::runtime_error("unknown phase");
-            return 0;
-        }
-        return runSizes(arguments, {1000000}, measure, QStringLiteral("(none)"));
-    } catch (const std::exception &e) {
-        std::cerr << "bench_search: " << e.what() << std::endl;
-        return 1;
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        fb::master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::cerr << "bench_search: " << text << std::endl;
-        return 1;
-    }
+    const auto searchCase = [](const QStringList &a) { return cases().at(size_t(a.value(1).toInt())); };
+    return benchMain(
+        arguments,
+        {{QStringLiteral("raw"),
+          [&](const QStringList &a, Report &r) {
+              db::Connection connection;
+              connection.setDatabase(a.value(0));
+              const auto [sql, params] = statementOf(connection, searchCase(a));
+              connection.disconnect();
+              rawPhase(a.value(0), withValues(sql, params), a.value(2).toInt(), r);
+          }},
+         {QStringLiteral("raw-containing"),
+          [](const QStringList &a, Report &r) {
+              rawPhase(a.value(0), containingSql(a.value(1).toInt()), a.value(2).toInt(), r);
+          }},
+         {QStringLiteral("form"), [&](const QStringList &a, Report &r) { formPhase(a.value(0), searchCase(a), r); }},
+         {QStringLiteral("print"),
+          [](const QStringList &a, Report &r) { printPhase(a.value(0), a.value(1).toInt(), a.value(2), r); }}},
+        [&] { return runSizes(arguments, {1000000}, measure, QStringLiteral("(none)")); });
 }

@@ -8,12 +8,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -388,6 +390,28 @@ int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
         out << "  " << noTargets << Qt::endl;
     out << missed << " of " << all.size() << " targets missed" << Qt::endl;
     return 0;
+}
+
+int benchMain(const QStringList &arguments, const QHash<QString, Phase> &phases, const std::function<int()> &run)
+{
+    const QString program = QFileInfo(arguments.value(0)).fileName();
+    try {
+        if (arguments.value(1) != QLatin1String("--phase"))
+            return run();
+        const auto phase = phases.constFind(arguments.value(2));
+        if (phase == phases.constEnd())
+            throw std::runtime_error("unknown phase " + arguments.value(2).toStdString());
+        Report report;
+        (*phase)(arguments.mid(3), report);
+        return 0;
+    } catch (const std::exception &e) {
+        std::cerr << qPrintable(program) << ": " << e.what() << std::endl;
+    } catch (const Firebird::FbException &e) {
+        char text[1024];
+        fb::master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::cerr << qPrintable(program) << ": " << text << std::endl;
+    }
+    return 1;
 }
 
 } // namespace tal::bench

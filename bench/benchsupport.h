@@ -112,6 +112,13 @@ int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
              const std::function<std::vector<Verdict>(const QString &folder, int n)> &measure,
              const QString &noTargets);
 
+/// A phase run in a child process: its arguments (those after "--phase NAME") and its report.
+using Phase = std::function<void(const QStringList &arguments, Report &report)>;
+
+/// A benchmark's main: "--phase NAME ARGS..." runs that phase in this process (the child a run
+/// started); anything else is the run itself. A failure prints as "PROGRAM: why" and gives 1.
+int benchMain(const QStringList &arguments, const QHash<QString, Phase> &phases, const std::function<int()> &run);
+
 /// Sizes from "--sizes 1000,100000"; `defaults` when the option is absent.
 std::vector<int> parseSizes(const QStringList &arguments, const std::vector<int> &defaults);
 /// The value after `option`, or `fallback`.
