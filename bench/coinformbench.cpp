@@ -3,6 +3,7 @@
 #include "benchsupport.h"
 
 #include "data/forms/messages.h"
+#include "data/forms/serverwait.h"
 #include "records/Umoeda.h"
 #include "records/photobox.h"
 
@@ -89,6 +90,7 @@ void coldFormPhase(const QString &path, Report &report)
     QuietMessages &messages = installQuietMessages();
     db::Connection connection;
     connection.setDatabase(path);
+    installServerWait(connection, nullptr);
     connection.connect();
     std::unique_ptr<TFmoeda> form;
     report.put(QStringLiteral("cold.open_ms"), timeMs([&] {
@@ -105,6 +107,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
     QuietMessages &messages = installQuietMessages();
     db::Connection connection;
     connection.setDatabase(path);
+    installServerWait(connection, nullptr); // calls go through the worker thread, as in the program
     report.put(QStringLiteral("form.attach_ms"), timeMs([&] { connection.connect(); }));
     report.put(QStringLiteral("form.rss_attached_kb"), currentRssKb());
 
@@ -134,6 +137,7 @@ void coinFormPhase(const QString &path, int n, Report &report)
     for (int r = 0; r < 5; ++r) {
         db::Connection other;
         other.setDatabase(path);
+        installServerWait(other, nullptr);
         other.connect();
         open.add(timeMs([&] {
             TFmoeda another(other);

@@ -40,8 +40,8 @@ private:
     bool cancelling_ = false;
 };
 
-/// Runs the work of `connection` on a worker thread; when it has not returned after `delayMs`, the
-/// wait box is shown over the window `parent()` gives, through the messages seam.
+/// Runs the work of `connection` on a worker thread of its own (one for its lifetime); when it has not returned after
+/// `delayMs`, the wait box is shown over the window `parent()` gives, through the messages seam.
 void installServerWait(db::Connection &connection, std::function<QWidget *()> parent, int delayMs = 700);
 
 /// How long "Cancelar" waits for the server to stop the call before the connection is dropped.
