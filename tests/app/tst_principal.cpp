@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace tal;
 using Kind = MessageRequest::Kind;
 
@@ -33,16 +35,37 @@ namespace {
 
 using Folders = test::ProgramFolders;
 
-int addUser(db::Connection &c, const QString &name, const QVariant &password, const QVariant &insert = 1,
+int addUser(test::TestCatalogue &cat, const QString &name, const QVariant &password, const QVariant &insert = 1,
             const QVariant &edit = 1, const QVariant &remove = 1)
 {
-    return c
+    return cat.connection()
         .execute(QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, "
                                 "editar_dados, eliminar_dados) values (0, ?, ?, ?, ?, ?) returning cod_utilizador"),
                  {name, password, insert, edit, remove})
         .returning.value(0)
         .toInt();
 }
+
+/// The program on a catalogue of its own: its folders, with an ini.ini naming the catalogue, and
+/// its message boxes answered by a fake. The test adds its users or rewrites ini.ini, then
+/// create() or show() starts the main window on what it finds there.
+struct Program {
+    test::TestCatalogue cat;
+    Folders folders;
+    test::ScopedFakeMessages fake;
+
+    Program() { cat.writeIni(folders.work.path()); }
+    TFprincipal &create() { return window_.emplace(); }
+    /// Created and shown; the test waits for it to be exposed or active as it needs.
+    TFprincipal &show()
+    {
+        create().show();
+        return *window_;
+    }
+
+private:
+    std::optional<TFprincipal> window_; // destroyed first: before the boxes, the folders and the catalogue
+};
 
 template <typename W> W *child(const QWidget &w, const char *name)
 {
@@ -133,17 +156,14 @@ private slots:
 
 void TestPrincipal::connectsWithIniAndCreatesPhotoStore()
 {
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(u'|')));
+    Program p;
+    addUser(p.cat, QStringLiteral("Ana"), QString());
+    TFprincipal &w = p.create();
+    QVERIFY2(p.fake->requests.isEmpty(), qPrintable(p.fake->texts().join(u'|')));
     QVERIFY(w.IBODatabase1().isConnected());
-    QCOMPARE(w.IBODatabase1().database(), cat.path());
+    QCOMPARE(w.IBODatabase1().database(), p.cat.path());
     QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 1);
-    QVERIFY(f.photoStoreExists());
+    QVERIFY(p.folders.photoStoreExists());
 }
 
 void TestPrincipal::installedProgramKeepsPhotosInDataFolder()
@@ -151,47 +171,41 @@ void TestPrincipal::installedProgramKeepsPhotosInDataFolder()
     QStandardPaths::setTestModeEnabled(true);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(data).removeRecursively();
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
+    Program p;
     // An installed program's folder belongs to the system (even root does not write there).
     setApplicationFolder(QStringLiteral("/usr/libexec/talerium"));
     QCOMPARE(programDataFolder(), data);
     {
-        test::ScopedFakeMessages fake;
         TFprincipal w;
-        QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(u'|')));
+        QVERIFY2(p.fake->requests.isEmpty(), qPrintable(p.fake->texts().join(u'|')));
         QVERIFY(QDir(data).exists(QStringLiteral("imagens")));
         QVERIFY(!QDir(QStringLiteral("/usr/libexec/talerium/imagens")).exists());
     }
     // A copy run from a folder it may write keeps its photos beside itself.
-    setApplicationFolder(f.program.path());
-    QCOMPARE(programDataFolder(), f.program.path());
+    setApplicationFolder(p.folders.program.path());
+    QCOMPARE(programDataFolder(), p.folders.program.path());
     QDir(data).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
 }
 
 void TestPrincipal::photoStoreAlreadyThereIsLeftAlone()
 {
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
-    QVERIFY(QDir(f.program.path()).mkdir(QStringLiteral("imagens")));
-    QFile photo(f.program.filePath(QStringLiteral("imagens/1MF.jpg")));
+    Program p;
+    QVERIFY(QDir(p.folders.program.path()).mkdir(QStringLiteral("imagens")));
+    QFile photo(p.folders.program.filePath(QStringLiteral("imagens/1MF.jpg")));
     QVERIFY(photo.open(QIODevice::WriteOnly));
     photo.write("jpeg");
     photo.close();
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    QVERIFY(fake->requests.isEmpty());
+    p.create();
+    QVERIFY(p.fake->requests.isEmpty());
     QVERIFY(photo.open(QIODevice::ReadOnly));
     QCOMPARE(photo.readAll(), QByteArray("jpeg"));
 }
 
 void TestPrincipal::missingIniReportsFileErrorThenRecovers()
 {
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
+    test::TestCatalogue cat; // no ini.ini written
+    addUser(cat, QStringLiteral("Ana"), QString());
     Folders f;
     test::ScopedFakeMessages fake;
     TFprincipal w;
@@ -215,38 +229,35 @@ void TestPrincipal::missingIniReportsFileErrorThenRecovers()
 
 void TestPrincipal::missingDatabaseWarnsOnceThenRecovers()
 {
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
-    Folders f;
-    f.writeIni("CAMINHO_BD\r\n" + f.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() + "\r\n");
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    QCOMPARE(fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
-    QCOMPARE(fake->requests.front().kind, Kind::Warning);
-    QCOMPARE(fake->requests.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    Program p;
+    addUser(p.cat, QStringLiteral("Ana"), QString());
+    p.folders.writeIni("CAMINHO_BD\r\n" + p.folders.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() +
+                       "\r\n");
+    TFprincipal &w = p.create();
+    QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
+    QCOMPARE(p.fake->requests.front().kind, Kind::Warning);
+    QCOMPARE(p.fake->requests.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 0);
-    QVERIFY(!f.photoStoreExists());
+    QVERIFY(!p.folders.photoStoreExists());
 
     // Any later statement tries again: still missing, the warning alone ends it silently.
     QVERIFY(!guard(&w, [&] { w.IBODatabase1().query(QStringLiteral("select * from moeda")); }));
-    QCOMPARE(fake->requests.size(), 2);
-    QCOMPARE(fake->count(Kind::Warning), 2);
+    QCOMPARE(p.fake->requests.size(), 2);
+    QCOMPARE(p.fake->count(Kind::Warning), 2);
 
-    cat.writeIni(f.work.path());
+    p.cat.writeIni(p.folders.work.path());
     QVERIFY(guard(&w, [&] { w.rerunQutilizador(); }));
-    QCOMPARE(fake->requests.size(), 2);
+    QCOMPARE(p.fake->requests.size(), 2);
     QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
 }
 
 void TestPrincipal::badIniLineIsAnError()
 {
-    test::TestCatalogue cat;
-    Folders f;
-    f.writeIni("CAMINHO_BD\r\n" + cat.path().toLocal8Bit() + "\tsobra\r\n");
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    QCOMPARE(fake->requests.size(), 1);
-    QCOMPARE(fake->requests.front().kind, Kind::Error);
+    Program p;
+    p.folders.writeIni("CAMINHO_BD\r\n" + p.cat.path().toLocal8Bit() + "\tsobra\r\n");
+    TFprincipal &w = p.create();
+    QCOMPARE(p.fake->requests.size(), 1);
+    QCOMPARE(p.fake->requests.front().kind, Kind::Error);
     QVERIFY(!w.IBODatabase1().isConnected());
     QCOMPARE(w.IBODatabase1().database(), TFprincipal::defaultDatabase());
 }
@@ -254,56 +265,46 @@ void TestPrincipal::badIniLineIsAnError()
 void TestPrincipal::iniWithoutPathKeepsBuiltInDatabase()
 {
     // A header alone, a byte-order mark or an empty first record: the database is not changed.
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
+    Program p;
+    TFprincipal &w = p.create();
     QVERIFY(w.IBODatabase1().isConnected());
     w.IBODatabase1().disconnect();
     for (const QByteArray &content : {QByteArray("CAMINHO_BD\r\n"),
                                       QByteArray("\xEF\xBB\xBF"
                                                  "CAMINHO_BD\r\n/x\r\n"),
                                       QByteArray("CAMINHO_BD\r\n\r\n/x\r\n"), QByteArray()}) {
-        f.writeIni(content);
+        p.folders.writeIni(content);
         w.IBODatabase1().setDatabase(QStringLiteral("antes"));
         w.IBODatabase1BeforeConnect(w.IBODatabase1());
         QCOMPARE(w.IBODatabase1().database(), QStringLiteral("antes"));
     }
     // A file with no line at all keeps the table as it was: the path read before is set again.
-    cat.writeIni(f.work.path());
+    p.cat.writeIni(p.folders.work.path());
     w.IBODatabase1BeforeConnect(w.IBODatabase1());
-    f.writeIni(QByteArray());
+    p.folders.writeIni(QByteArray());
     w.IBODatabase1().setDatabase(QStringLiteral("antes"));
     w.IBODatabase1BeforeConnect(w.IBODatabase1());
-    QCOMPARE(w.IBODatabase1().database(), cat.path());
+    QCOMPARE(w.IBODatabase1().database(), p.cat.path());
 }
 
 void TestPrincipal::otherDatabaseErrorsReachTheErrorBox()
 {
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
+    Program p;
+    TFprincipal &w = p.create();
     QVERIFY(!guard(&w, [&] { w.IBODatabase1().query(QStringLiteral("select * from tabela_que_nao_existe")); }));
-    QCOMPARE(fake->requests.size(), 1);
-    QCOMPARE(fake->requests.front().kind, Kind::Error);
-    QVERIFY(fake->requests.front().text.contains(QLatin1String("TABELA_QUE_NAO_EXISTE")));
+    QCOMPARE(p.fake->requests.size(), 1);
+    QCOMPARE(p.fake->requests.front().kind, Kind::Error);
+    QVERIFY(p.fake->requests.front().text.contains(QLatin1String("TABELA_QUE_NAO_EXISTE")));
 }
 
 // --- Start-up and login -----------------------------------------------------------------------
 
 void TestPrincipal::startsWithFocusOnLowestUser()
 {
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Zé"), QString()); // lowest key, last by name
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    addUser(p.cat, QStringLiteral("Zé"), QString()); // lowest key, last by name
+    addUser(p.cat, QStringLiteral("Ana"), QString());
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     auto *list = child<QComboBox>(w, "cxutilizador");
     QCOMPARE(QApplication::focusWidget(), list);
@@ -332,13 +333,9 @@ void TestPrincipal::enterInUserListGoesToPassword()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    addUser(p.cat, QStringLiteral("Ana"), QString());
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(child<QComboBox>(w, "cxutilizador"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "cxpassword"));
@@ -375,13 +372,9 @@ void TestPrincipal::okTakesEnterAndSpace_data()
 void TestPrincipal::okTakesEnterAndSpace()
 {
     QFETCH(int, key);
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Rita"), hashPassword(QStringLiteral("segredo"), 10));
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    addUser(p.cat, QStringLiteral("Rita"), hashPassword(QStringLiteral("segredo"), 10));
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     auto *password = child<QLineEdit>(w, "cxpassword");
     password->setFocus();
@@ -391,7 +384,7 @@ void TestPrincipal::okTakesEnterAndSpace()
     QCOMPARE(QApplication::focusWidget(), ok);
     QTest::keyClick(ok, Qt::Key(key));
     QVERIFY(w.loggedIn());
-    QVERIFY(fake->requests.isEmpty());
+    QVERIFY(p.fake->requests.isEmpty());
 }
 
 void TestPrincipal::messageBoxesSpeakPortuguese()
@@ -405,11 +398,10 @@ void TestPrincipal::messageBoxesSpeakPortuguese()
 void TestPrincipal::windowsDrivePathIsNotFound()
 {
     // A drive-letter path names a file on a Windows machine: not found here, not a server's name.
-    Folders f;
-    f.writeIni("CAMINHO_BD\r\nC:\\desenvolvimento\\Talerium\\BD.GDB\r\n");
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    QCOMPARE(fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
+    Program p;
+    p.folders.writeIni("CAMINHO_BD\r\nC:\\desenvolvimento\\Talerium\\BD.GDB\r\n");
+    p.create();
+    QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
     QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("servidor:/var/lib/firebird/colecao.fdb")));
     QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("/home/joão/colecao.fdb")));
 }
@@ -424,25 +416,23 @@ void TestPrincipal::accentedPathInEitherEncoding_data()
 void TestPrincipal::accentedPathInEitherEncoding()
 {
     QFETCH(QByteArray, encoding);
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), QString());
-    cat.connection().disconnect();
-    Folders f;
-    const QString folder = f.work.filePath(QStringLiteral("joão"));
+    Program p;
+    addUser(p.cat, QStringLiteral("Ana"), QString());
+    p.cat.connection().disconnect();
+    const QString folder = p.folders.work.filePath(QStringLiteral("joão"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/coleção.fdb");
-    QVERIFY(QFile::copy(cat.path(), path));
+    QVERIFY(QFile::copy(p.cat.path(), path));
     const QByteArray bytes = encoding == "UTF-8" ? path.toUtf8() : db::encodeCp1252(path);
-    f.writeIni("CAMINHO_BD\r\n" + bytes + "\r\n");
-    test::ScopedFakeMessages fake;
+    p.folders.writeIni("CAMINHO_BD\r\n" + bytes + "\r\n");
     if (encoding != "UTF-8") {
         // A file written on Windows names the path in its bytes; the same bytes name it here.
         QVERIFY(QFile::rename(path, QString::fromLocal8Bit(QByteArray(
                                         folder.toUtf8() + "/" + db::encodeCp1252(QStringLiteral("coleção.fdb"))))));
     }
-    TFprincipal w;
+    TFprincipal &w = p.create();
     if (encoding == "UTF-8") {
-        QVERIFY2(fake->requests.isEmpty(), qPrintable(fake->texts().join(QLatin1Char('|'))));
+        QVERIFY2(p.fake->requests.isEmpty(), qPrintable(p.fake->texts().join(QLatin1Char('|'))));
         QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
     }
     QCOMPARE(w.IBODatabase1().database(), path);
@@ -452,23 +442,20 @@ void TestPrincipal::catalogueInUseIsNotNotFound()
 {
     // Another program on this machine holds the catalogue (the embedded engine opens it alone):
     // its own message, not "not found".
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
+    Program p;
     QProcess holder;
     holder.start(QStringLiteral("isql-fb"),
-                 {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), cat.path()});
+                 {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), p.cat.path()});
     QVERIFY(holder.waitForStarted());
     holder.write("select count(*) from rdb$database;\n");
     QVERIFY(holder.waitForReadyRead(20000));
-    cat.connection().disconnect();
+    p.cat.connection().disconnect();
     {
-        test::ScopedFakeMessages fake;
         TFprincipal w;
-        QCOMPARE(fake->requests.size(), 1);
-        QCOMPARE(fake->requests.front().kind, Kind::Error);
-        QVERIFY2(fake->texts().first().contains(QStringLiteral("aberto por outro programa")),
-                 qPrintable(fake->texts().first()));
+        QCOMPARE(p.fake->requests.size(), 1);
+        QCOMPARE(p.fake->requests.front().kind, Kind::Error);
+        QVERIFY2(p.fake->texts().first().contains(QStringLiteral("aberto por outro programa")),
+                 qPrintable(p.fake->texts().first()));
     }
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(20000));
@@ -480,14 +467,10 @@ void TestPrincipal::login()
     QFETCH(QString, typed);
     QFETCH(bool, byEnter);
     QFETCH(bool, entered);
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Outro"), QStringLiteral("outra"));
-    const int code = addUser(cat.connection(), QStringLiteral("Rita"), stored, 1, 0, QVariant());
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    addUser(p.cat, QStringLiteral("Outro"), QStringLiteral("outra"));
+    const int code = addUser(p.cat, QStringLiteral("Rita"), stored, 1, 0, QVariant());
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     auto *list = child<QComboBox>(w, "cxutilizador");
     auto *password = child<QLineEdit>(w, "cxpassword");
@@ -504,7 +487,7 @@ void TestPrincipal::login()
     QCOMPARE(child<QScrollArea>(w, "Barra_menus")->isVisible(), entered);
     QCOMPARE(child<QFrame>(w, "Panel1")->isVisible(), !entered);
     const QString now =
-        cat.connection()
+        p.cat.connection()
             .scalar(QStringLiteral("select password_utilizador from utilizador where cod_utilizador = ?"), {code})
             .toString();
     if (entered && !stored.toString().isEmpty() && !isPasswordHash(stored.toString())) {
@@ -515,15 +498,15 @@ void TestPrincipal::login()
         QCOMPARE(now, stored.toString());
     }
     if (entered) {
-        QVERIFY(fake->requests.isEmpty());
+        QVERIFY(p.fake->requests.isEmpty());
         QCOMPARE(session().userCode, code);
         QCOMPARE(session().userName, QStringLiteral("Rita"));
         QVERIFY(session().rights.insert);
         QVERIFY(!session().rights.edit);
         QVERIFY(!session().rights.remove);
     } else {
-        QCOMPARE(fake->texts(), QStringList{QStringLiteral("Password errada!!")});
-        QCOMPARE(fake->requests.front().kind, Kind::Warning);
+        QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Password errada!!")});
+        QCOMPARE(p.fake->requests.front().kind, Kind::Warning);
         QVERIFY(password->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), password);
         QCOMPARE(session().userCode, 0);
@@ -532,30 +515,24 @@ void TestPrincipal::login()
 
 void TestPrincipal::emptyUserTableLetsIn()
 {
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     session().rights = AccessRights{false, false, false};
     QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
     QVERIFY(w.loggedIn());
-    QVERIFY(fake->requests.isEmpty());
+    QVERIFY(p.fake->requests.isEmpty());
     QCOMPARE(session().userCode, 0);
     QVERIFY(session().rights.insert && session().rights.edit && session().rights.remove);
 }
 
 void TestPrincipal::unreachableStartDoesNotLetIn()
 {
-    test::TestCatalogue cat;
-    addUser(cat.connection(), QStringLiteral("Ana"), hashPassword(QStringLiteral("segredo"), 10));
-    Folders f;
-    f.writeIni("CAMINHO_BD\r\n" + f.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() + "\r\n");
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    addUser(p.cat, QStringLiteral("Ana"), hashPassword(QStringLiteral("segredo"), 10));
+    p.folders.writeIni("CAMINHO_BD\r\n" + p.folders.work.filePath(QStringLiteral("nao_existe.fdb")).toLocal8Bit() +
+                       "\r\n");
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto *ok = child<QPushButton>(w, "cxButton1");
     auto *list = child<QComboBox>(w, "cxutilizador");
@@ -564,15 +541,15 @@ void TestPrincipal::unreachableStartDoesNotLetIn()
     // Still unreachable: the warning again, no way in.
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!w.loggedIn());
-    QCOMPARE(fake->count(Kind::Warning), 2);
+    QCOMPARE(p.fake->count(Kind::Warning), 2);
 
     // Reachable now: one press fills the list and checks its first user, here without the
     // password, so it says why the person is not in.
-    cat.writeIni(f.work.path());
+    p.cat.writeIni(p.folders.work.path());
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!w.loggedIn());
-    QCOMPARE(fake->requests.size(), 3);
-    QCOMPARE(fake->texts().last(), QStringLiteral("Password errada!!"));
+    QCOMPARE(p.fake->requests.size(), 3);
+    QCOMPARE(p.fake->texts().last(), QStringLiteral("Password errada!!"));
     QCOMPARE(list->currentText(), QStringLiteral("Ana"));
     QTest::keyClicks(child<QLineEdit>(w, "cxpassword"), QStringLiteral("segredo"));
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -615,12 +592,8 @@ void TestPrincipal::panelFollowsRealResize()
 
 void TestPrincipal::sideBarAfterLogin()
 {
-    test::TestCatalogue cat;
-    Folders f;
-    cat.writeIni(f.work.path());
-    test::ScopedFakeMessages fake;
-    TFprincipal w;
-    w.show();
+    Program p;
+    TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.setWindowState(Qt::WindowNoState);
     w.resize(887, 900);
