@@ -26,53 +26,9 @@ const QString kId = QStringLiteral("ID");
 const QString kPersonalCode = QStringLiteral("COD_PESSOAL");
 const QString kPersonalNumber = QStringLiteral("NUM_COD_PESSOAL");
 
-/// A lookup list: its query's name and the first line of its statement.
-struct LookupQuery {
-    const char *name;
-    const char *select; ///< the statement's words before the table, as the form writes them
-    const char *table;
-    int reread;
-};
-
-// The fifteen lookup lists, in the order the form opens them; `reread` is each one's place when
-// they are read again after the configuration form has closed (Qpais first).
-const LookupQuery kLookups[] = {
-    {"Qepoca", "Select * from ", "epoca", 1},
-    {"Qformato", "select * from ", "formato", 2},
-    {"Qmetal", "select * from ", "material", 3},
-    {"Qestado", "select * from ", "estado", 4},
-    {"Qpais", "Select * from ", "pais", 0},
-    {"Qcomplemento", "Select * from ", "complemento", 5},
-    {"Qcoleccao", "select * from ", "coleccao", 6},
-    {"Qsituacao", "Select * from ", "situacao", 7},
-    {"Qlocal_aquisicao", "select * from ", "local_aquisicao", 8},
-    {"Qmoeda_utilizada", "Select * from ", "moeda_utilizada", 9},
-    {"Qlocalizacao", "Select * from ", "localizacao", 10},
-    {"Qcodigo_pessoal", "Select * from ", "codigo_pessoal", 11},
-    {"Qcor", "Select * from ", "cor", 12},
-    {"Qvalor_cunhagem", "Select * from ", "valor_cunhagem", 13},
-    {"Qmoeda_cunhagem", "Select * from ", "moeda_cunhagem", 14},
-};
-
-QString lookupStatement(const LookupQuery &q)
-{
-    return QString::fromLatin1(q.select) + QString::fromLatin1(q.table) + QStringLiteral("\norder by descricao");
-}
-
 QString textOf(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString();
-}
-
-ItemField field(const char *label, const char *name, const char *column, const char *lookup, int width,
-                bool readOnly = false)
-{
-    return {QString::fromUtf8(label),
-            QString::fromLatin1(name),
-            QString::fromLatin1(column),
-            QString::fromLatin1(lookup),
-            width,
-            readOnly};
 }
 
 QFont labelFont()
@@ -84,106 +40,6 @@ QFont labelFont()
 
 } // namespace
 
-// --- the two kinds --------------------------------------------------------------------------
-
-const ItemKind &coinKind()
-{
-    static const ItemKind kind = [] {
-        ItemKind k;
-        k.formName = QStringLiteral("Fmoeda");
-        k.table = QStringLiteral("moeda");
-        k.noun = QStringLiteral("Moeda");
-        k.historyLink = QStringLiteral("COD_MOEDA");
-        k.location = QStringLiteral("LOCALIZACAO_MOEDA");
-        k.currencies = {QStringLiteral("MOEDA_COMPRA"), QStringLiteral("MOEDA_VENDA"),
-                        QStringLiteral("MOEDA_VALOR_COMERCIAL")};
-        k.frontCode = QStringLiteral("MF");
-        k.backCode = QStringLiteral("MV");
-        k.banner = QStringLiteral("banner_moedas");
-        k.deleteRefusal = QStringLiteral("Atenção para poder eliminar esta ficha da moeda terá primeiro de eliminar os "
-                                         "dados do quadro abaixo \"Dados da Moeda\" !!");
-        k.historyWithoutItem =
-            QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de criar "
-                           "a ficha da moeda !!");
-        k.clientSize = QSize(914, 620);
-        k.rows = {
-            {field("Moeda", "cxTextEdit6", "ID", "", 44, true), field("", "cxTextEdit1", "DESCRICAO_MOEDA", "", 477)},
-            {field("Cor", "cxDBLookupComboBox7", "COR", "Qcor", 130),
-             field("Formato", "cxDBLookupComboBox2", "COD_FORMATO", "Qformato", 332)},
-            {field("Ano", "cxDBTextEdit1", "ANO", "", 130),
-             field("Época", "cxDBLookupComboBox1", "COD_EPOCA", "Qepoca", 332)},
-            {field("Cod. Pessoal", "cxDBLookupComboBox3", "COD_PESSOAL", "Qcodigo_pessoal", 130),
-             field("", "cxDBTextEdit5", "NUM_COD_PESSOAL", "", 54, true),
-             field("Cod. Universal", "cxTextEdit8", "COD_UNIVERSAL", "", 245)},
-            {field("Peso", "cxTextEdit3", "PESO", "", 122), field("Espessura", "cxTextEdit4", "ESPESSURA", "", 122),
-             field("Dimensão", "cxTextEdit2", "DIMENSAO", "", 141)},
-            {field("Material", "cxDBLookupComboBox8", "METAL", "Qmetal", 294),
-             field("País", "cxDBLookupComboBox4", "COD_PAIS", "Qpais", 141),
-             field("Colecção", "cxDBLookupComboBox5", "COD_COLECCAO", "Qcoleccao", 253)},
-            {field("Complemento", "cxDBLookupComboBox6", "COD_COMPLEMENTO", "Qcomplemento", 793)},
-            {field("Valor Cunhagem", "cxDBLookupComboBox9", "VALOR_CUNHAGEM", "Qvalor_cunhagem", 192),
-             field("Moeda de Cunhagem", "cxDBLookupComboBox10", "NOME_VALORES_CUNHAGEM", "Qmoeda_cunhagem", 463)},
-        };
-        k.rowsBesidePhotos = 5;
-        k.photoArrangement = Qt::Horizontal;
-        k.photoBox = QSize(132, 132);
-        k.frontPicture = QSize(126, 116);
-        k.backPicture = QSize(125, 116);
-        k.memoWidth = 894;
-        return k;
-    }();
-    return kind;
-}
-
-const ItemKind &banknoteKind()
-{
-    static const ItemKind kind = [] {
-        ItemKind k;
-        k.formName = QStringLiteral("Fnota");
-        k.table = QStringLiteral("nota");
-        k.noun = QStringLiteral("Nota");
-        k.historyLink = QStringLiteral("COD_NOTA");
-        k.location = QStringLiteral("LOCALIZACAO_NOTA");
-        k.currencies = {QStringLiteral("NOTA_COMPRA"), QStringLiteral("NOTA_VENDA"),
-                        QStringLiteral("NOTA_VALOR_COMERCIAL")};
-        k.frontCode = QStringLiteral("NF");
-        k.backCode = QStringLiteral("NV");
-        k.banner = QStringLiteral("banner_notas");
-        k.deleteRefusal = QStringLiteral("Atenção para poder eliminar esta ficha da nota terá primeiro de eliminar os "
-                                         "dados do quadro abaixo \"Dados da Nota\" !!");
-        k.historyWithoutItem =
-            QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de criar "
-                           "a ficha da nota !!");
-        k.searchContext = QStringLiteral("notas");
-        k.clientSize = QSize(914, 628);
-        k.rows = {
-            {field("Nota", "cxTextEdit6", "ID", "", 44, true), field("", "cxTextEdit1", "DESCRICAO_NOTA", "", 477)},
-            {field("Cor", "cxDBLookupComboBox7", "COR", "Qcor", 153),
-             field("Formato", "cxDBLookupComboBox2", "COD_FORMATO", "Qformato", 312)},
-            {field("Ano", "cxDBTextEdit1", "ANO", "", 153),
-             field("Época", "cxDBLookupComboBox1", "COD_EPOCA", "Qepoca", 312)},
-            {field("Cod. Pessoal", "cxDBLookupComboBox3", "COD_PESSOAL", "Qcodigo_pessoal", 130),
-             field("", "cxDBTextEdit5", "NUM_COD_PESSOAL", "", 54, true),
-             field("Cod. Universal", "cxTextEdit8", "COD_UNIVERSAL", "", 245)},
-            {field("Colecção", "cxDBLookupComboBox5", "COD_COLECCAO", "Qcoleccao", 292),
-             field("Dimensão", "cxTextEdit2", "DIMENSAO", "", 159)},
-            {field("Material", "cxDBLookupComboBox8", "METAL", "Qmetal", 294),
-             field("País", "cxDBLookupComboBox4", "COD_PAIS", "Qpais", 190)},
-            {field("Complemento", "cxDBLookupComboBox6", "COD_COMPLEMENTO", "Qcomplemento", 522)},
-            {field("Valor Cunhagem", "cxDBLookupComboBox9", "VALOR_CUNHAGEM", "Qvalor_cunhagem", 186),
-             field("Moeda de Cunhagem", "cxDBLookupComboBox10", "NOME_VALORES_CUNHAGEM", "Qmoeda_cunhagem", 203)},
-        };
-        k.rowsBesidePhotos = 8;
-        k.photoArrangement = Qt::Vertical;
-        k.photoBox = QSize(274, 120);
-        k.frontPicture = QSize(266, 106);
-        k.backPicture = QSize(266, 106);
-        k.memoWidth = 901;
-        return k;
-    }();
-    return kind;
-}
-
 ItemFormOpeners &itemFormOpeners()
 {
     static ItemFormOpeners openers;
@@ -193,13 +49,14 @@ ItemFormOpeners &itemFormOpeners()
 // --- the form -------------------------------------------------------------------------------
 
 ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
-    : RecordForm(parent), kind_(kind), connection_(connection), main_(new Dataset(connection, kind.table, kId, this)),
-      history_(new Dataset(connection, kind.historyTable(), kId, this))
+    : RecordForm(parent), kind_(kind), connection_(connection),
+      main_(new Dataset(connection, kind.data.table, kId, this)),
+      history_(new Dataset(connection, kind.data.historyTable, kId, this))
 {
-    setObjectName(kind.formName);
-    main_->setObjectName(QStringLiteral("Q") + kind.table);
-    history_->setObjectName(QStringLiteral("Q") + kind.historyTable());
-    for (const LookupQuery &q : kLookups) {
+    setObjectName(kind.screen.formName);
+    main_->setObjectName(kind.data.query);
+    history_->setObjectName(kind.data.historyQuery);
+    for (const ItemLookup &q : kItemLookups) {
         auto *ds = new Dataset(connection, QString::fromLatin1(q.table), kId, this);
         ds->setObjectName(QString::fromLatin1(q.name));
         lookups_.push_back(ds);
@@ -262,11 +119,12 @@ void ItemForm::FormShow()
             main_->openTable();
         if (history_->state() == Dataset::State::Inactive)
             history_->openDetail(*main_, kId,
-                                 QStringLiteral("Select * from ") + kind_.historyTable() + QStringLiteral("\nwhere ") +
-                                     kind_.historyLink.toLower() + QStringLiteral("=?\norder by id"));
+                                 QStringLiteral("Select * from ") + kind_.data.historyTable +
+                                     QStringLiteral("\nwhere ") + kind_.data.historyLink.toLower() +
+                                     QStringLiteral("=?\norder by id"));
         for (size_t i = 0; i < lookups_.size(); ++i)
             if (lookups_[i]->state() == Dataset::State::Inactive)
-                lookups_[i]->openQuery(lookupStatement(kLookups[i]));
+                lookups_[i]->openQuery(lookupStatement(kItemLookups[i]));
     });
 }
 
@@ -284,14 +142,14 @@ bool ItemForm::openAt(const QVariant &id)
 void ItemForm::rereadLookups()
 {
     guard(this, [this] {
-        std::vector<size_t> order(std::size(kLookups));
+        std::vector<size_t> order(std::size(kItemLookups));
         std::iota(order.begin(), order.end(), size_t(0));
         std::sort(order.begin(), order.end(),
-                  [](size_t a, size_t b) { return kLookups[a].reread < kLookups[b].reread; });
+                  [](size_t a, size_t b) { return kItemLookups[a].reread < kItemLookups[b].reread; });
         for (const size_t at : order) {
             Dataset *ds = lookups_[at];
             if (ds->state() == Dataset::State::Inactive) {
-                ds->openQuery(lookupStatement(kLookups[at]));
+                ds->openQuery(lookupStatement(kItemLookups[at]));
             } else {
                 ds->refresh();
             }
@@ -305,7 +163,7 @@ int ItemForm::nextPersonalNumber(const QString &code)
 {
     // Qgeral: the highest number among the saved items with this code.
     const QVariant highest = connection_.scalar(QStringLiteral("Select max(num_cod_pessoal)as num from ") +
-                                                    kind_.table + QStringLiteral(" a\nwhere a.cod_pessoal=?"),
+                                                    kind_.data.table + QStringLiteral(" a\nwhere a.cod_pessoal=?"),
                                                 {code});
     return (highest.isNull() ? 0 : highest.toInt()) + 1;
 }
@@ -341,7 +199,7 @@ bool ItemForm::catalogueNumbersItems()
         catalogueNumbers_ = !connection_
                                  .scalar(QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name = ? and "
                                                         "coalesce(rdb$trigger_inactive, 0) = 0"),
-                                         {QString(kind_.table.toUpper() + QStringLiteral("_NUM_COD_PESSOAL"))})
+                                         {kind_.data.numberingTrigger})
                                  .isNull();
     return *catalogueNumbers_;
 }
@@ -350,12 +208,12 @@ bool ItemForm::mayDeleteItem()
 {
     // Counted in the database, so that rows another collector has just added also hold the item.
     const int rows = connection_
-                         .scalar(QStringLiteral("select count(*) from ") + kind_.historyTable() +
-                                     QStringLiteral(" where ") + kind_.historyLink + QStringLiteral(" = ?"),
+                         .scalar(QStringLiteral("select count(*) from ") + kind_.data.historyTable +
+                                     QStringLiteral(" where ") + kind_.data.historyLink + QStringLiteral(" = ?"),
                                  {main_->value(kId)})
                          .toInt();
     if (rows > 0) {
-        warn(this, kind_.deleteRefusal);
+        warn(this, kind_.screen.deleteRefusal);
         return false;
     }
     return true;
@@ -369,19 +227,20 @@ void ItemForm::historyBeforePost(Dataset &history)
     if (main_->state() == Dataset::State::Insert)
         saveItemBeforeHistory(history);
     else if (!main_->hasCurrent()) {
-        warn(this, kind_.historyWithoutItem);
+        warn(this, kind_.screen.historyWithoutItem);
         throw Refusal{};
     }
     // Another collector may have deleted the item meanwhile: its history would be left without it.
     // (New catalogues refuse such a row themselves; older ones rely on this.)
     const QVariant item = main_->value(kId);
-    if (connection_.scalar(QStringLiteral("select 1 from ") + kind_.table + QStringLiteral(" where id = ?"), {item})
+    if (connection_
+            .scalar(QStringLiteral("select 1 from ") + kind_.data.table + QStringLiteral(" where id = ?"), {item})
             .isNull()) {
         warn(this, QStringLiteral("Esta ficha já não existe: foi eliminada por outro utilizador. Os dados do quadro "
                                   "não foram guardados!!"));
         throw Refusal{};
     }
-    history.setValue(kind_.historyLink, item.toInt());
+    history.setValue(kind_.data.historyLink, item.toInt());
 }
 
 void ItemForm::saveItemBeforeHistory(Dataset &history)
@@ -424,8 +283,8 @@ void ItemForm::cxButton10Click()
         return;
     // The banknote form's search knows whom it serves by the search context, set only while it is shown.
     std::optional<SearchContextScope> context;
-    if (!kind_.searchContext.isEmpty())
-        context.emplace(kind_.searchContext);
+    if (!kind_.screen.searchContext.isEmpty())
+        context.emplace(kind_.screen.searchContext);
     search->exec();
 }
 
@@ -492,7 +351,7 @@ void ItemForm::choosePhoto(Side side)
         const QString chosen = messages().openPictureName(this, QString(), pictureDialogFilter());
         if (chosen.isEmpty())
             return;
-        const QString code = side == Side::Front ? kind_.frontCode : kind_.backCode;
+        const QString code = side == Side::Front ? kind_.data.frontCode : kind_.data.backCode;
         item.setValue(photoField(side), copyIntoPhotoStore(chosen, photoFileName(number, code, chosen)));
         displayPhotos(true);
     });
@@ -593,7 +452,7 @@ void ItemForm::buildScreen()
     applyEditStyle(this);
     for (qsizetype i = 1; i < parts.focusOrder.size(); ++i)
         setTabOrder(parts.focusOrder[i - 1], parts.focusOrder[i]);
-    setFixedSize(kind_.clientSize);
+    setFixedSize(kind_.screen.clientSize);
 }
 
 QWidget *ItemForm::buildBanner()
@@ -607,7 +466,7 @@ QWidget *ItemForm::buildBanner()
     panel1->setPalette(white);
     auto *image1 = new QLabel(panel1);
     image1->setObjectName(QStringLiteral("Image1"));
-    image1->setPixmap(artwork(kind_.banner, QSize(600, 64)));
+    image1->setPixmap(artwork(kind_.screen.banner, QSize(600, 64)));
     auto *bannerLayout = new QHBoxLayout(panel1);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
     bannerLayout->addWidget(image1);
@@ -620,15 +479,16 @@ QLayout *ItemForm::buildFields(ScreenParts &parts)
     const QFontMetrics metrics(labelFont());
     // One column for the first label of every row, so that the first editors line up.
     int labelColumn = 0;
-    for (const auto &row : kind_.rows)
+    const ItemScreen &screen = kind_.screen;
+    for (const auto &row : screen.rows)
         labelColumn = std::max(labelColumn, metrics.horizontalAdvance(row.front().label) + 2);
 
     // The item's fields, the photos beside the first rows.
-    const size_t beside = size_t(kind_.rowsBesidePhotos);
+    const size_t beside = size_t(screen.rowsBesidePhotos);
     auto *upperRows = new QVBoxLayout;
-    upperRows->setSpacing(kind_.photoArrangement == Qt::Vertical ? 8 : 7);
+    upperRows->setSpacing(screen.photoArrangement == Qt::Vertical ? 8 : 7);
     for (size_t r = 0; r < beside; ++r)
-        upperRows->addWidget(parts.itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, parts.focusOrder)));
+        upperRows->addWidget(parts.itemParts.emplace_back(buildRow(screen.rows[r], labelColumn, parts.focusOrder)));
     upperRows->addStretch(1);
 
     auto *upper = new QHBoxLayout;
@@ -638,8 +498,8 @@ QLayout *ItemForm::buildFields(ScreenParts &parts)
 
     auto *lowerRows = new QVBoxLayout;
     lowerRows->setSpacing(upperRows->spacing());
-    for (size_t r = beside; r < kind_.rows.size(); ++r)
-        lowerRows->addWidget(parts.itemParts.emplace_back(buildRow(kind_.rows[r], labelColumn, parts.focusOrder)));
+    for (size_t r = beside; r < screen.rows.size(); ++r)
+        lowerRows->addWidget(parts.itemParts.emplace_back(buildRow(screen.rows[r], labelColumn, parts.focusOrder)));
 
     // The notes' caption follows the last row: beside the photos when every row stands there
     // (the banknote's stacked photos take all the height above the memo).
@@ -652,7 +512,7 @@ QLayout *ItemForm::buildFields(ScreenParts &parts)
     auto *memo = new BoundMemo(*main_, QStringLiteral("OBS"), this);
     main_->setCaption(QStringLiteral("OBS"), notesLabel->text());
     memo->setObjectName(QStringLiteral("cxMemo1"));
-    memo->setFixedSize(kind_.memoWidth, 70);
+    memo->setFixedSize(screen.memoWidth, 70);
     parts.focusOrder << memo;
     parts.itemParts << memo;
 
@@ -671,11 +531,11 @@ QLayout *ItemForm::buildPhotos(ScreenParts &parts)
     front_ = new PhotoBox(QStringLiteral("  Foto  Frente   "),
                           {QStringLiteral("cxGroupBox1"), QStringLiteral("Image2"), QStringLiteral("PopupMenu1"),
                            QStringLiteral("AbrirImagem1"), QStringLiteral("ApagarImagem1")},
-                          kind_.photoBox, kind_.frontPicture, this);
+                          kind_.screen.photoBox, kind_.screen.frontPicture, this);
     back_ = new PhotoBox(QStringLiteral("  Foto Verso   "),
                          {QStringLiteral("cxGroupBox2"), QStringLiteral("Image3"), QStringLiteral("PopupMenu2"),
                           QStringLiteral("MenuItem11"), QStringLiteral("MenuItem22")},
-                         kind_.photoBox, kind_.backPicture, this);
+                         kind_.screen.photoBox, kind_.screen.backPicture, this);
     connect(front_->chooseAction(), &QAction::triggered, this, &ItemForm::AbrirImagem1Click);
     connect(front_->forgetAction(), &QAction::triggered, this, &ItemForm::ApagarImagem1Click);
     connect(back_->chooseAction(), &QAction::triggered, this, &ItemForm::MenuItem11Click);
@@ -690,9 +550,10 @@ QLayout *ItemForm::buildPhotos(ScreenParts &parts)
         skipOnEnter(box->view());
         parts.itemParts << box;
     }
-    QBoxLayout *photos = kind_.photoArrangement == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout)
-                                                                  : static_cast<QBoxLayout *>(new QVBoxLayout);
-    photos->setSpacing(kind_.photoArrangement == Qt::Horizontal ? 6 : 0); // stacked, the captions keep them apart
+    const bool sideBySide = kind_.screen.photoArrangement == Qt::Horizontal;
+    QBoxLayout *photos =
+        sideBySide ? static_cast<QBoxLayout *>(new QHBoxLayout) : static_cast<QBoxLayout *>(new QVBoxLayout);
+    photos->setSpacing(sideBySide ? 6 : 0); // stacked, the captions keep them apart
     photos->addWidget(front_);
     photos->addWidget(back_);
     photos->addStretch(1);
@@ -735,14 +596,14 @@ std::vector<GridColumn> ItemForm::historyColumns() const
          list("Qlocal_aquisicao"), 112},
         {QStringLiteral("DATA_AQUISICAO"), QStringLiteral("Data Aquisição"), GridColumn::Kind::Date, nullptr, 76},
         {QStringLiteral("COD_SITUACAO"), QStringLiteral("Situação"), GridColumn::Kind::Text, list("Qsituacao"), 91},
-        {kind_.location, QStringLiteral("Localização ") + kind_.noun, GridColumn::Kind::Text, list("Qlocalizacao"),
-         102},
+        {kind_.data.location, QStringLiteral("Localização ") + kind_.screen.noun, GridColumn::Kind::Text,
+         list("Qlocalizacao"), 102},
         {QStringLiteral("VALOR_COMPRA"), QStringLiteral("Valor Compra"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[0], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {kind_.data.currencies[0], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
         {QStringLiteral("VALOR_VENDA"), QStringLiteral("Valor Venda"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[1], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {kind_.data.currencies[1], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
         {QStringLiteral("VALOR_COMERCIAL"), QStringLiteral("Valor Colecção"), GridColumn::Kind::Money, nullptr, 79},
-        {kind_.currencies[2], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
+        {kind_.data.currencies[2], QStringLiteral("Moeda"), GridColumn::Kind::Text, list("Qmoeda_utilizada"), 51},
         {QStringLiteral("QTD"), QStringLiteral("Qtd"), GridColumn::Kind::Integer, nullptr, 38},
         {QStringLiteral("COD_ESTADO"), QStringLiteral("Estado"), GridColumn::Kind::Text, list("Qestado"), 94},
     };
@@ -751,7 +612,7 @@ std::vector<GridColumn> ItemForm::historyColumns() const
 QWidget *ItemForm::buildHistory(ScreenParts &parts)
 {
     // Section title, history grid and its bar.
-    auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.noun, this);
+    auto *title = new QLabel(QStringLiteral("Dados da ") + kind_.screen.noun, this);
     title->setObjectName(QStringLiteral("LabelSeccao"));
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(19);

@@ -1,16 +1,16 @@
 #pragma once
-// The collector's catalogue: one record form for coins and for banknotes, built from a description
-// of each kind (tables, columns, captions, side codes, banner, layout). Above, the item's fields and
-// its two photos; below, its acquisition history with a bar of its own.
+// The collector's catalogue: one record form for coins and for banknotes, built from each kind's
+// data sheet (itemkind.h). Above, the item's fields and its two photos; below, its acquisition
+// history with a bar of its own.
 
 #include "data/forms/boundeditors.h"
 #include "data/forms/datasetgrid.h"
 #include "data/forms/recordbar.h"
 #include "data/forms/recordform.h"
+#include "records/itemkind.h"
 
 #include <QDialog>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,44 +20,6 @@ namespace tal {
 
 class HistoryGrid;
 class PhotoBox;
-
-/// One editor of the item's fields, in a control row of the screen.
-struct ItemField {
-    QString label;      ///< caption left of the editor; empty for none
-    QString objectName; ///< the editor's name (`cxDBLookupComboBox7`)
-    QString field;      ///< the bound column
-    QString lookup;     ///< the lookup query of a drop-down (`Qcor`); empty for a text box
-    int width = 0;
-    bool readOnly = false;
-};
-
-/// What tells the coin form from the banknote form.
-struct ItemKind {
-    QString formName; ///< `Fmoeda`
-    QString table;    ///< `moeda`; the queries are `Qmoeda` and `Qhistorico_moeda`
-    QString historyTable() const { return QStringLiteral("historico_") + table; }
-    QString noun;                      ///< "Moeda": the section title is "Dados da Moeda"
-    QString historyLink;               ///< `COD_MOEDA`: the history's link to its item
-    QString location;                  ///< `LOCALIZACAO_MOEDA`, the history's storage location
-    std::array<QString, 3> currencies; ///< the history's currencies of purchase, sale and collection value
-    QString frontCode;                 ///< photo side codes ("MF", "MV")
-    QString backCode;
-    QString banner;             ///< artwork name of the title banner
-    QString deleteRefusal;      ///< why an item with history rows cannot be deleted
-    QString historyWithoutItem; ///< why a history row cannot be saved while there is no item at all
-    QString searchContext;      ///< the search context while this form's quick search is shown
-    QSize clientSize;
-    std::vector<std::vector<ItemField>> rows;          ///< the control rows above the notes, top to bottom
-    int rowsBesidePhotos = 0;                          ///< how many of them stand left of the photos
-    Qt::Orientation photoArrangement = Qt::Horizontal; ///< side by side, or front above back
-    QSize photoBox;
-    QSize frontPicture;
-    QSize backPicture;
-    int memoWidth = 0;
-};
-
-const ItemKind &coinKind();
-const ItemKind &banknoteKind();
 
 class ItemForm;
 

@@ -11,6 +11,7 @@
 #include "data/forms/messages.h"
 #include "data/forms/recordbar.h"
 #include "records/Umoeda.h"
+#include "records/itemkind.h"
 #include "records/Unota.h"
 
 #include <QTableView>
@@ -205,7 +206,7 @@ TFfiltro::Statement TFfiltro::buildStatement() const
 {
     const CriteriaGrid &g = *cxVerticalGrid1;
     const bool notes = g.value(QStringLiteral("cxfiltro")).toString() == kNotes;
-    const QString item = notes ? QStringLiteral("nota") : QStringLiteral("moeda");
+    const ItemTable &item = (notes ? banknoteKind() : coinKind()).data;
     const auto filled = [&g](const char *row) { return g.filled(QLatin1String(row)); };
     const auto key = [&g](const char *row) { return g.value(QLatin1String(row)).toInt(); };
     const auto keyText = [&g](const char *row) { return QString::number(g.value(QLatin1String(row)).toInt()); };
@@ -224,24 +225,23 @@ TFfiltro::Statement TFfiltro::buildStatement() const
         historyParams << key("cxsituacao");
     }
     if (filled("cxlocalizacao")) {
-        history +=
-            notes ? QStringLiteral("\nand f.localizacao_nota = ?") : QStringLiteral("\nand f.localizacao_moeda = ?");
+        history += QStringLiteral("\nand f.") + item.location.toLower() + QStringLiteral(" = ?");
         historyParams << keyText("cxlocalizacao");
     }
     // One item's history rows through the (link, key) index, instead of grouping every item.
-    const QString itemHistory = QStringLiteral("from historico_") + item + QStringLiteral(" f where f.cod_") + item +
-                                QStringLiteral("=a.id") + history;
+    const QString itemHistory = QStringLiteral("from ") + item.historyTable + QStringLiteral(" f where f.") +
+                                item.historyLink.toLower() + QStringLiteral("=a.id") + history;
     const QString collectionValue =
         QStringLiteral("(select sum(f.valor_comercial) ") + itemHistory + QStringLiteral(")");
 
     Statement s;
     QStringList lines;
-    lines << QStringLiteral("select a.id,a.descricao_") + item +
+    lines << QStringLiteral("select a.id,a.") + item.name.toLower() +
                  QStringLiteral(" as descricao,a.ano,b.descricao as formato, c.descricao as epoca,d.descricao as "
                                 "pais,e.descricao as coleccao,") +
                  collectionValue + QStringLiteral(" as valor_coleccao");
     s.params << historyParams;
-    lines << QStringLiteral("from ") + item + QStringLiteral(" a");
+    lines << QStringLiteral("from ") + item.table + QStringLiteral(" a");
     lines << QStringLiteral("left outer join formato b on (b.id=a.cod_formato)")
           << QStringLiteral("left outer join epoca c on (c.id=a.cod_epoca)")
           << QStringLiteral("left outer join pais d on (d.id=a.cod_pais)")

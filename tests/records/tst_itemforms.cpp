@@ -1,5 +1,6 @@
 // The coin and banknote forms driven through their controls, by object name, against real
 // catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
+// Every test runs once for each kind (the global data of initTestCase_data).
 #include "search/searchcontext.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
@@ -49,7 +50,7 @@ bool near(QColor a, QColor b)
     return qAbs(a.red() - b.red()) <= 4 && qAbs(a.green() - b.green()) <= 4 && qAbs(a.blue() - b.blue()) <= 4;
 }
 
-const char *const kCoinLookupOrder[] = {
+const char *const kLookupOrder[] = {
     "Qepoca",       "Qformato",        "Qmetal",    "Qestado",          "Qpais",
     "Qcomplemento", "Qcoleccao",       "Qsituacao", "Qlocal_aquisicao", "Qmoeda_utilizada",
     "Qlocalizacao", "Qcodigo_pessoal", "Qcor",      "Qvalor_cunhagem",  "Qmoeda_cunhagem",
@@ -67,20 +68,15 @@ class TestItemForms : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
-    void personalNumbering_data();
     void personalNumbering();
-    void numberedByTheFormWithoutTheTrigger_data();
     void numberedByTheFormWithoutTheTrigger();
-    void concurrentSavesTakeDistinctNumbers_data();
     void concurrentSavesTakeDistinctNumbers();
-    void deleteRefusedWhileHistoryExists_data();
     void deleteRefusedWhileHistoryExists();
-    void historyFollowsTheItem_data();
     void historyFollowsTheItem();
-    void historyRowOfANewItemSavesTheItemFirst_data();
     void historyRowOfANewItemSavesTheItemFirst();
     void historyRowStaysWhenTheItemIsRefused();
     void savingTheItemKeepsItsPendingHistoryRow();
@@ -100,15 +96,11 @@ private slots:
     void photoOfANewItemCarriesItsKey();
     void replacingAndForgettingPhotos();
     void failedPhotoCopyKeepsTheOldPhoto();
-    void photoActionsInBrowse_data();
     void photoActionsInBrowse();
     void lookupListsOpenAndRereadInOrder();
-    void searchContextDuringTheSearch_data();
     void searchContextDuringTheSearch();
     void openAtPositionsBeforeShowing();
-    void focusOrderAndEnter_data();
     void focusOrderAndEnter();
-    void screenLayout_data();
     void screenLayout();
     void screenshots();
 
@@ -250,6 +242,13 @@ private:
         return grid()->model()->index(row, gridColumn(caption)).data().toString();
     }
     PhotoView *picture(const char *name) const { return find<PhotoView>(QLatin1String(name)); }
+    /// The side code in the stored file name of a photo column, for the kind under test.
+    static QString sideCode(const QString &column)
+    {
+        QFETCH_GLOBAL(QString, frontCode);
+        QFETCH_GLOBAL(QString, backCode);
+        return column == QLatin1String("FOTO_FRENTE") ? frontCode : backCode;
+    }
 
     std::unique_ptr<test::TestCatalogue> cat_;
     std::unique_ptr<db::Connection> app_;
@@ -262,8 +261,46 @@ private:
     int codeB_ = 0;
 };
 
+void TestItemForms::initTestCase_data()
+{
+    // Every test runs on both forms. What tells them apart is written out here as the collector
+    // sees it, not read back from the forms' own data sheets.
+    QTest::addColumn<bool>("banknote");
+    QTest::addColumn<QString>("noun");
+    QTest::addColumn<QString>("frontCode");
+    QTest::addColumn<QString>("backCode");
+    QTest::addColumn<QString>("deleteRefusal");
+    QTest::addColumn<QString>("historyWithoutItem");
+    QTest::addColumn<QString>("context");     // the search context while the form's quick search is shown
+    QTest::addColumn<QStringList>("editors"); // the item's editors in tab order
+    // The first four rows are alike on both forms.
+    const QStringList firstRows{u"cxTextEdit6"_s,         u"cxTextEdit1"_s,   u"cxDBLookupComboBox7"_s,
+                                u"cxDBLookupComboBox2"_s, u"cxDBTextEdit1"_s, u"cxDBLookupComboBox1"_s,
+                                u"cxDBLookupComboBox3"_s, u"cxDBTextEdit5"_s, u"cxTextEdit8"_s};
+    QTest::newRow("moedas") << false << u"Moeda"_s << u"MF"_s << u"MV"_s
+                            << u"Atenção para poder eliminar esta ficha da moeda terá primeiro de eliminar os dados "
+                               u"do quadro abaixo \"Dados da Moeda\" !!"_s
+                            << u"Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de "
+                               u"criar a ficha da moeda !!"_s
+                            << QString() << firstRows + QStringList{u"cxTextEdit3"_s,          u"cxTextEdit4"_s,
+                                                                    u"cxTextEdit2"_s,          u"cxDBLookupComboBox8"_s,
+                                                                    u"cxDBLookupComboBox4"_s,  u"cxDBLookupComboBox5"_s,
+                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+    QTest::newRow("notas") << true << u"Nota"_s << u"NF"_s << u"NV"_s
+                           << u"Atenção para poder eliminar esta ficha da nota terá primeiro de eliminar os dados "
+                              u"do quadro abaixo \"Dados da Nota\" !!"_s
+                           << u"Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de "
+                              u"criar a ficha da nota !!"_s
+                           << u"notas"_s << firstRows + QStringList{u"cxDBLookupComboBox5"_s,  u"cxTextEdit2"_s,
+                                                                    u"cxDBLookupComboBox8"_s,  u"cxDBLookupComboBox4"_s,
+                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+}
+
 void TestItemForms::init()
 {
+    QFETCH_GLOBAL(bool, banknote);
     cat_ = std::make_unique<test::TestCatalogue>();
     app_ = cat_->connect();
     boxes_ = std::make_unique<test::ScopedFakeMessages>();
@@ -271,7 +308,7 @@ void TestItemForms::init()
     pictures_ = std::make_unique<QTemporaryDir>();
     setApplicationFolder(programFolder_->path());
     session() = Session{};
-    banknote_ = false;
+    banknote_ = banknote;
     codeA_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código A"));
     codeB_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código B"));
     addLookup(QStringLiteral("local_aquisicao"), QStringLiteral("Feira da Ladra"));
@@ -293,17 +330,8 @@ void TestItemForms::cleanup()
 
 // --- personal numbers -----------------------------------------------------------------------
 
-void TestItemForms::personalNumbering_data()
-{
-    QTest::addColumn<bool>("banknote");
-    QTest::newRow("moedas") << false;
-    QTest::newRow("notas") << true;
-}
-
 void TestItemForms::personalNumbering()
 {
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     const QString a = QStringLiteral("Código A");
     // Items of the other kind already carry code A: each kind numbers on its own.
     for (int n = 1; n <= 3; ++n)
@@ -364,16 +392,9 @@ void TestItemForms::personalNumbering()
     QVERIFY2(boxes().count(MessageRequest::Kind::Error) == 0, qPrintable(boxes().texts().join(u'\n')));
 }
 
-void TestItemForms::numberedByTheFormWithoutTheTrigger_data()
-{
-    personalNumbering_data();
-}
-
 void TestItemForms::numberedByTheFormWithoutTheTrigger()
 {
     // A catalogue made elsewhere, without the numbering trigger: the form numbers the items itself.
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     db().executeImmediate(QStringLiteral("drop trigger ") + table() + QStringLiteral("_num_cod_pessoal"));
     open();
     const int first = newItem(QStringLiteral("primeira"), QStringLiteral("Código A"));
@@ -385,15 +406,8 @@ void TestItemForms::numberedByTheFormWithoutTheTrigger()
     QCOMPARE(shown("cxDBTextEdit5"), QStringLiteral("1"));
 }
 
-void TestItemForms::concurrentSavesTakeDistinctNumbers_data()
-{
-    personalNumbering_data();
-}
-
 void TestItemForms::concurrentSavesTakeDistinctNumbers()
 {
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     db().executeImmediate(QStringLiteral("create generator test_inserted"));
     open();
 
@@ -437,23 +451,9 @@ void TestItemForms::concurrentSavesTakeDistinctNumbers()
 
 // --- delete refusal -------------------------------------------------------------------------
 
-void TestItemForms::deleteRefusedWhileHistoryExists_data()
-{
-    QTest::addColumn<bool>("banknote");
-    QTest::addColumn<QString>("refusal");
-    QTest::newRow("moedas") << false
-                            << QStringLiteral("Atenção para poder eliminar esta ficha da moeda terá primeiro de "
-                                              "eliminar os dados do quadro abaixo \"Dados da Moeda\" !!");
-    QTest::newRow("notas") << true
-                           << QStringLiteral("Atenção para poder eliminar esta ficha da nota terá primeiro de "
-                                             "eliminar os dados do quadro abaixo \"Dados da Nota\" !!");
-}
-
 void TestItemForms::deleteRefusedWhileHistoryExists()
 {
-    QFETCH(bool, banknote);
-    QFETCH(QString, refusal);
-    banknote_ = banknote;
+    QFETCH_GLOBAL(QString, deleteRefusal);
     const int item = addItem(QStringLiteral("com história"));
     addHistory(item, 10);
     open();
@@ -461,7 +461,7 @@ void TestItemForms::deleteRefusedWhileHistoryExists()
     fake.defaultAnswer = QMessageBox::Yes;
 
     click("cxButton8");
-    QCOMPARE(fake.texts(), (QStringList{QStringLiteral("Deseja eliminar este registo?"), refusal}));
+    QCOMPARE(fake.texts(), (QStringList{QStringLiteral("Deseja eliminar este registo?"), deleteRefusal}));
     QCOMPARE(fake.requests[0].kind, MessageRequest::Kind::Warning);
     QCOMPARE(fake.requests[1].kind, MessageRequest::Kind::Warning);
     QCOMPARE(fake.requests[1].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -480,15 +480,8 @@ void TestItemForms::deleteRefusedWhileHistoryExists()
 
 // --- history --------------------------------------------------------------------------------
 
-void TestItemForms::historyFollowsTheItem_data()
-{
-    personalNumbering_data();
-}
-
 void TestItemForms::historyFollowsTheItem()
 {
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     const QString front = pictures_->filePath(QStringLiteral("frente.png"));
     const QString back = pictures_->filePath(QStringLiteral("verso.jpg"));
     writePicture(front, Qt::red);
@@ -571,15 +564,8 @@ void TestItemForms::historyFollowsTheItem()
     QCOMPARE(boxes().requests.size(), 0);
 }
 
-void TestItemForms::historyRowOfANewItemSavesTheItemFirst_data()
-{
-    personalNumbering_data();
-}
-
 void TestItemForms::historyRowOfANewItemSavesTheItemFirst()
 {
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     addItem(QStringLiteral("antiga"));
     open();
 
@@ -637,8 +623,8 @@ void TestItemForms::savingTheItemKeepsItsPendingHistoryRow()
     setCell(QStringLiteral("Valor Colecção"), 4);
     click("cxButton7"); // the item's Guardar, the history row still being typed
 
-    const int item = db().scalar(QStringLiteral("select max(id) from moeda")).toInt();
-    QCOMPARE(db().scalar(QStringLiteral("select cod_moeda from historico_moeda")).toInt(), item);
+    const int item = db().scalar(QStringLiteral("select max(id) from ") + table()).toInt();
+    QCOMPARE(db().scalar(QStringLiteral("select ") + link() + QStringLiteral(" from ") + historyTable()).toInt(), item);
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Browse);
     QCOMPARE(grid()->model()->rowCount(), 1);
     QCOMPARE(grid()->footerText(), formatMoney(4));
@@ -646,12 +632,12 @@ void TestItemForms::savingTheItemKeepsItsPendingHistoryRow()
 
 void TestItemForms::historyRowWithoutAnyItemIsRefused()
 {
+    QFETCH_GLOBAL(QString, historyWithoutItem);
     open(); // an empty table: no item the row could belong to
     click("cxButton16");
     setCell(QStringLiteral("Valor Colecção"), 3);
     click("cxButton17");
-    QCOMPARE(boxes().texts(), QStringList{QStringLiteral("Atenção para poder guardar os dados do quadro \"Dados da "
-                                                         "Moeda\" terá primeiro de criar a ficha da moeda !!")});
+    QCOMPARE(boxes().texts(), QStringList{historyWithoutItem});
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
     QCOMPARE(count(historyTable()), 0);
 }
@@ -817,13 +803,14 @@ void TestItemForms::passingThroughChangesNothing()
 
 void TestItemForms::textTheCatalogueCannotHold()
 {
+    QFETCH_GLOBAL(QString, noun);
     open();
     click("cxButton5");
     typeInto("cxTextEdit1", QStringLiteral("Dracma Ελληνική 🙂"));
     click("cxButton7");
     QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
     const QString text = boxes().texts().first();
-    QVERIFY2(text.contains(QStringLiteral("\"Moeda\"")) || text.contains(QStringLiteral("\"Nota\"")), qPrintable(text));
+    QVERIFY2(text.contains(u'"' + noun + u'"'), qPrintable(text)); // the editor's caption
     QVERIFY2(text.contains(QStringLiteral("Ε")) && text.contains(QStringLiteral("🙂")), qPrintable(text));
     QCOMPARE(form_->mainQuery().state(), Dataset::State::Insert);
     QCOMPARE(shown("cxTextEdit1"), QStringLiteral("Dracma Ελληνική 🙂"));
@@ -928,27 +915,25 @@ void TestItemForms::escapeDoesNotClose()
 
 void TestItemForms::photoFileNames_data()
 {
-    QTest::addColumn<bool>("banknote");
+    // Stored as the item's number, the side code and the chosen file's own extension.
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("moeda frente") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"a.JPG"_s << u"12MF.JPG"_s;
-    QTest::newRow("moeda verso") << false << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"b.png"_s << u"12MV.png"_s;
-    QTest::newRow("nota frente") << true << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"c.Jpeg"_s << u"12NF.Jpeg"_s;
-    QTest::newRow("nota verso") << true << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"digitalizada"_s << u"12NV"_s;
-    QTest::newRow("dois pontos") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"moeda.2023.bmp"_s
-                                 << u"12MF.bmp"_s;
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("frente") << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"a.JPG"_s << u".JPG"_s;
+    QTest::newRow("verso") << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"b.png"_s << u".png"_s;
+    QTest::newRow("mixed case") << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"c.Jpeg"_s << u".Jpeg"_s;
+    QTest::newRow("no extension") << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"digitalizada"_s << QString();
+    QTest::newRow("dois pontos") << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"moeda.2023.bmp"_s << u".bmp"_s;
 }
 
 void TestItemForms::photoFileNames()
 {
-    QFETCH(bool, banknote);
     QFETCH(QString, action);
     QFETCH(QString, column);
     QFETCH(QString, chosen);
-    QFETCH(QString, stored);
-    banknote_ = banknote;
+    QFETCH(QString, extension);
+    const QString stored = u"12"_s + sideCode(column) + extension;
     addItem(QStringLiteral("doze"), 12);
     QDir(pictures_->path()).mkpath(QStringLiteral("pasta.v2"));
     const QString source = pictures_->filePath(QStringLiteral("pasta.v2/") + chosen);
@@ -973,23 +958,16 @@ void TestItemForms::photoFileNames()
 
 void TestItemForms::photoOfANewItemCarriesItsKey_data()
 {
-    QTest::addColumn<bool>("banknote");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("code");
-    QTest::newRow("moeda frente") << false << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"MF"_s;
-    QTest::newRow("moeda verso") << false << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"MV"_s;
-    QTest::newRow("nota frente") << true << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s << u"NF"_s;
-    QTest::newRow("nota verso") << true << u"MenuItem11"_s << u"FOTO_VERSO"_s << u"NV"_s;
+    QTest::newRow("frente") << u"AbrirImagem1"_s << u"FOTO_FRENTE"_s;
+    QTest::newRow("verso") << u"MenuItem11"_s << u"FOTO_VERSO"_s;
 }
 
 void TestItemForms::photoOfANewItemCarriesItsKey()
 {
-    QFETCH(bool, banknote);
     QFETCH(QString, action);
     QFETCH(QString, column);
-    QFETCH(QString, code);
-    banknote_ = banknote;
     // A key of 40 written by hand: the next key the database gives is 1, not the greatest plus one.
     addItem(QStringLiteral("quarenta"), 40);
     const QString source = pictures_->filePath(QStringLiteral("foto.png"));
@@ -1009,7 +987,8 @@ void TestItemForms::photoOfANewItemCarriesItsKey()
 
     boxes().fileName = source;
     trigger(qPrintable(action));
-    const QString expected = programFolder_->path() + QStringLiteral("/imagens/1") + code + QStringLiteral(".png");
+    const QString expected =
+        programFolder_->path() + QStringLiteral("/imagens/1") + sideCode(column) + QStringLiteral(".png");
     QCOMPARE(form_->mainQuery().value(column).toString(), expected);
     QVERIFY(QFileInfo::exists(expected));
     click("cxButton7");
@@ -1028,24 +1007,25 @@ void TestItemForms::replacingAndForgettingPhotos()
     writePicture(tiff, Qt::green);
     open();
     const QString store = programFolder_->path() + QStringLiteral("/imagens/");
+    const QString front = store + u"12"_s + sideCode(u"FOTO_FRENTE"_s); // the front photo, but for its extension
 
     click("cxButton6");
     boxes().fileName = red;
     trigger("AbrirImagem1");
     boxes().fileName = blue;
     trigger("AbrirImagem1"); // same name in the store: the file is replaced
-    QCOMPARE(QImage(store + QStringLiteral("12MF.png")).pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(QImage(front + u".png"_s).pixelColor(0, 0), QColor(Qt::blue));
     QCOMPARE(picture("Image2")->picture().pixelColor(0, 0), QColor(Qt::blue));
     boxes().fileName = tiff;
     trigger("AbrirImagem1"); // another extension: a second file, the first one stays
-    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.png")));
-    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.tif")));
+    QVERIFY(QFileInfo::exists(front + u".png"_s));
+    QVERIFY(QFileInfo::exists(front + u".tif"_s));
     // Choosing the very file the store holds keeps it.
-    boxes().fileName = store + QStringLiteral("12MF.tif");
+    boxes().fileName = front + u".tif"_s;
     trigger("AbrirImagem1");
-    QCOMPARE(QImage(store + QStringLiteral("12MF.tif")).pixelColor(0, 0), QColor(Qt::green));
+    QCOMPARE(QImage(front + u".tif"_s).pixelColor(0, 0), QColor(Qt::green));
     click("cxButton7");
-    QCOMPARE(itemValue(12, QStringLiteral("foto_frente")).toString(), store + QStringLiteral("12MF.tif"));
+    QCOMPARE(itemValue(12, QStringLiteral("foto_frente")).toString(), front + u".tif"_s);
 
     // Forgetting: the box empties, Guardar empties the column, the file stays.
     click("cxButton6");
@@ -1053,14 +1033,15 @@ void TestItemForms::replacingAndForgettingPhotos()
     QVERIFY(picture("Image2")->picture().isNull());
     click("cxButton7");
     QVERIFY(itemValue(12, QStringLiteral("foto_frente")).toString().isEmpty());
-    QVERIFY(QFileInfo::exists(store + QStringLiteral("12MF.tif")));
+    QVERIFY(QFileInfo::exists(front + u".tif"_s));
 
     // A missing file and a file that is no picture show empty boxes, without a word.
     QFile junk(store + QStringLiteral("lixo.jpg"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
     junk.close();
-    db().execute(QStringLiteral("update moeda set foto_frente = ?, foto_verso = ? where id = 12"),
+    db().execute(QStringLiteral("update ") + table() +
+                     QStringLiteral(" set foto_frente = ?, foto_verso = ? where id = 12"),
                  {QString(store + QStringLiteral("lixo.jpg")), QString(store + QStringLiteral("desaparecida.png"))});
     form_->mainQuery().refresh();
     QVERIFY(picture("Image2")->picture().isNull());
@@ -1074,7 +1055,8 @@ void TestItemForms::failedPhotoCopyKeepsTheOldPhoto()
     const QString red = pictures_->filePath(QStringLiteral("vermelha.png"));
     writePicture(red, Qt::red);
     open();
-    const QString stored = programFolder_->path() + QStringLiteral("/imagens/12MF.png");
+    const QString stored =
+        programFolder_->path() + QStringLiteral("/imagens/12") + sideCode(u"FOTO_FRENTE"_s) + u".png"_s;
     click("cxButton6");
     boxes().fileName = red;
     trigger("AbrirImagem1");
@@ -1095,15 +1077,8 @@ void TestItemForms::failedPhotoCopyKeepsTheOldPhoto()
     QCOMPARE(QDir(programFolder_->path() + QStringLiteral("/imagens")).entryList(QDir::Files).size(), 1);
 }
 
-void TestItemForms::photoActionsInBrowse_data()
-{
-    personalNumbering_data();
-}
-
 void TestItemForms::photoActionsInBrowse()
 {
-    QFETCH(bool, banknote);
-    banknote_ = banknote;
     const QString front = pictures_->filePath(QStringLiteral("frente.png"));
     writePicture(front, Qt::red);
     const int item = addItem(QStringLiteral("uma"));
@@ -1144,7 +1119,7 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     connect(&form_->historyQuery(), &Dataset::rowsReset, this, [&] { events << QStringLiteral("history"); });
     form_->show();
     QStringList expected;
-    for (const char *name : kCoinLookupOrder)
+    for (const char *name : kLookupOrder)
         expected << QLatin1String(name);
     QCOMPARE(order, expected);
     QCOMPARE(events, (QStringList{QStringLiteral("main"), QStringLiteral("history")}));
@@ -1192,19 +1167,9 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     QVERIFY(order.isEmpty());
 }
 
-void TestItemForms::searchContextDuringTheSearch_data()
-{
-    QTest::addColumn<bool>("banknote");
-    QTest::addColumn<QString>("context");
-    QTest::newRow("moedas") << false << QString();
-    QTest::newRow("notas") << true << QStringLiteral("notas");
-}
-
 void TestItemForms::searchContextDuringTheSearch()
 {
-    QFETCH(bool, banknote);
-    QFETCH(QString, context);
-    banknote_ = banknote;
+    QFETCH_GLOBAL(QString, context);
     const int first = addItem(QStringLiteral("uma"));
     const int second = addItem(QStringLiteral("outra"));
     addHistory(second, 9);
@@ -1253,60 +1218,14 @@ void TestItemForms::openAtPositionsBeforeShowing()
     QCOMPARE(shown("cxTextEdit1"), QStringLiteral("uma"));
 }
 
-void TestItemForms::focusOrderAndEnter_data()
-{
-    QTest::addColumn<bool>("banknote");
-    QTest::addColumn<QStringList>("editors");
-    QTest::newRow("moedas") << false
-                            << QStringList{u"cxTextEdit6"_s,
-                                           u"cxTextEdit1"_s,
-                                           u"cxDBLookupComboBox7"_s,
-                                           u"cxDBLookupComboBox2"_s,
-                                           u"cxDBTextEdit1"_s,
-                                           u"cxDBLookupComboBox1"_s,
-                                           u"cxDBLookupComboBox3"_s,
-                                           u"cxDBTextEdit5"_s,
-                                           u"cxTextEdit8"_s,
-                                           u"cxTextEdit3"_s,
-                                           u"cxTextEdit4"_s,
-                                           u"cxTextEdit2"_s,
-                                           u"cxDBLookupComboBox8"_s,
-                                           u"cxDBLookupComboBox4"_s,
-                                           u"cxDBLookupComboBox5"_s,
-                                           u"cxDBLookupComboBox6"_s,
-                                           u"cxDBLookupComboBox9"_s,
-                                           u"cxDBLookupComboBox10"_s,
-                                           u"cxMemo1"_s};
-    QTest::newRow("notas") << true
-                           << QStringList{u"cxTextEdit6"_s,
-                                          u"cxTextEdit1"_s,
-                                          u"cxDBLookupComboBox7"_s,
-                                          u"cxDBLookupComboBox2"_s,
-                                          u"cxDBTextEdit1"_s,
-                                          u"cxDBLookupComboBox1"_s,
-                                          u"cxDBLookupComboBox3"_s,
-                                          u"cxDBTextEdit5"_s,
-                                          u"cxTextEdit8"_s,
-                                          u"cxDBLookupComboBox5"_s,
-                                          u"cxTextEdit2"_s,
-                                          u"cxDBLookupComboBox8"_s,
-                                          u"cxDBLookupComboBox4"_s,
-                                          u"cxDBLookupComboBox6"_s,
-                                          u"cxDBLookupComboBox9"_s,
-                                          u"cxDBLookupComboBox10"_s,
-                                          u"cxMemo1"_s};
-}
-
 void TestItemForms::focusOrderAndEnter()
 {
-    QFETCH(bool, banknote);
-    QFETCH(QStringList, editors);
-    banknote_ = banknote;
+    QFETCH_GLOBAL(QStringList, editors);
     addItem(QStringLiteral("uma"));
     open();
     QStringList expected = editors;
     // The photos follow the last row beside them.
-    const qsizetype photos = expected.indexOf(banknote ? u"cxDBLookupComboBox10"_s : u"cxTextEdit2"_s) + 1;
+    const qsizetype photos = expected.indexOf(banknote_ ? u"cxDBLookupComboBox10"_s : u"cxTextEdit2"_s) + 1;
     expected.insert(photos, u"Image3"_s);
     expected.insert(photos, u"Image2"_s);
     expected << QStringList{
@@ -1335,16 +1254,9 @@ void TestItemForms::focusOrderAndEnter()
     QCOMPARE(QApplication::focusWidget(), find<QWidget>(QStringLiteral("cxTextEdit1")));
 }
 
-void TestItemForms::screenLayout_data()
-{
-    focusOrderAndEnter_data();
-}
-
 void TestItemForms::screenLayout()
 {
-    QFETCH(bool, banknote);
-    QFETCH(QStringList, editors);
-    banknote_ = banknote;
+    QFETCH_GLOBAL(QStringList, editors);
     const QString green = pictures_->filePath(QStringLiteral("verde.png"));
     writePicture(green, Qt::green, QSize(400, 400));
     const int item = addItem(QStringLiteral("uma"));
@@ -1407,35 +1319,32 @@ void TestItemForms::screenshots()
     // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
     if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
         QSKIP("pictures of the screens: run scripts/screenshots");
-    // Pictures of both forms with a few items, photos and history rows (TALERIUM_SCREENSHOTS).
-    for (bool banknote : {false, true}) {
-        banknote_ = banknote;
-        const QString front = pictures_->filePath(QStringLiteral("frente.png"));
-        const QString back = pictures_->filePath(QStringLiteral("verso.png"));
-        writePicture(front, QColor(200, 160, 60), banknote ? QSize(300, 140) : QSize(200, 200));
-        writePicture(back, QColor(120, 120, 130), banknote ? QSize(300, 140) : QSize(180, 200));
-        const int item =
-            addItem(banknote ? QStringLiteral("500 Escudos Gago Coutinho") : QStringLiteral("1 Escudo 1927 Bronze"), 0,
-                    QString::number(codeA_), 1);
-        db().execute(QStringLiteral("update ") + table() +
-                         QStringLiteral(" set foto_frente = ?, foto_verso = ?, ano = '1927', obs = ? where id = ?"),
-                     {front, back, QStringLiteral("Comprada numa feira, bom estado."), item});
-        addHistory(item, 12.5);
-        addHistory(item, 1500);
-        db().execute(QStringLiteral("update ") + historyTable() +
-                     QStringLiteral(" set local_aquisicao = (select min(id) from local_aquisicao), "
-                                    "data_aquisicao = '2023-05-17', cod_estado = (select min(id) from estado)"));
-        open();
-        QTest::qWait(20);
-        test::screenshot(form_.get(), banknote ? QStringLiteral("Fnota") : QStringLiteral("Fmoeda"));
-        // A collection value open for typing, in full with two decimals.
-        click("cxButton20");
-        openCell(QStringLiteral("Valor Colecção"));
-        QTest::qWait(20);
-        test::screenshot(form_.get(), banknote ? QStringLiteral("Fnota_editing") : QStringLiteral("Fmoeda_editing"));
-        click("cxButton19");
-        form_.reset();
-    }
+    // A picture of the form with an item, its photos and history rows, and one while typing a cell.
+    const QString front = pictures_->filePath(QStringLiteral("frente.png"));
+    const QString back = pictures_->filePath(QStringLiteral("verso.png"));
+    writePicture(front, QColor(200, 160, 60), banknote_ ? QSize(300, 140) : QSize(200, 200));
+    writePicture(back, QColor(120, 120, 130), banknote_ ? QSize(300, 140) : QSize(180, 200));
+    const int item =
+        addItem(banknote_ ? QStringLiteral("500 Escudos Gago Coutinho") : QStringLiteral("1 Escudo 1927 Bronze"), 0,
+                QString::number(codeA_), 1);
+    db().execute(QStringLiteral("update ") + table() +
+                     QStringLiteral(" set foto_frente = ?, foto_verso = ?, ano = '1927', obs = ? where id = ?"),
+                 {front, back, QStringLiteral("Comprada numa feira, bom estado."), item});
+    addHistory(item, 12.5);
+    addHistory(item, 1500);
+    db().execute(QStringLiteral("update ") + historyTable() +
+                 QStringLiteral(" set local_aquisicao = (select min(id) from local_aquisicao), "
+                                "data_aquisicao = '2023-05-17', cod_estado = (select min(id) from estado)"));
+    open();
+    const QString name = banknote_ ? QStringLiteral("Fnota") : QStringLiteral("Fmoeda");
+    QTest::qWait(20);
+    test::screenshot(form_.get(), name);
+    // A collection value open for typing, in full with two decimals.
+    click("cxButton20");
+    openCell(QStringLiteral("Valor Colecção"));
+    QTest::qWait(20);
+    test::screenshot(form_.get(), name + QStringLiteral("_editing"));
+    click("cxButton19");
 }
 
 QTEST_MAIN(TestItemForms)
