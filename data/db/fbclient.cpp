@@ -104,13 +104,169 @@ QByteArray encodeText(const QString &text, unsigned charset)
     return isUnicodeCharset(charset) ? text.toUtf8() : encodeCp1252(text);
 }
 
+struct OutputField;
+/// Turns the bytes of one non-null value into a QVariant; a blob is read through the attachment.
+using Reader = QVariant (*)(const unsigned char *p, const OutputField &f, IAttachment *att, ITransaction *tra);
+
+/// One column of a result message: where its value lies, what the engine says of it, its reader.
+struct OutputField {
+    unsigned type, subType, charset, length, offset, nullOffset;
+    int scale;
+    Reader read;
+};
+
+template <typename T> T load(const unsigned char *p)
+{
+    return *reinterpret_cast<const T *>(p);
+}
+
+QVariant readChar(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
+{
+    int len = int(f.length);
+    while (len > 0 && p[len - 1] == ' ')
+        --len; // CHAR columns come padded with spaces
+    return decodeText(reinterpret_cast<const char *>(p), len, f.charset);
+}
+
+QVariant readVarying(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
+{
+    return decodeText(reinterpret_cast<const char *>(p + 2), load<unsigned short>(p), f.charset);
+}
+
+/// SMALLINT and INTEGER read as int, BIGINT as qint64.
+template <typename Stored, typename Value>
+QVariant readWhole(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    return QVariant(Value(load<Stored>(p)));
+}
+
+/// NUMERIC and DECIMAL: the stored integer divided by ten for each digit of the scale.
+template <typename Stored>
+QVariant readScaled(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
+{
+    double d = double(load<Stored>(p));
+    for (int s = f.scale; s < 0; ++s)
+        d /= 10;
+    return d;
+}
+
+template <typename Stored> QVariant readReal(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    return double(load<Stored>(p));
+}
+
+QVariant readDate(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    unsigned y, m, d;
+    util()->decodeDate(load<ISC_DATE>(p), &y, &m, &d);
+    return QDate(int(y), int(m), int(d));
+}
+
+QVariant readTime(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    unsigned h, mi, s, frac;
+    util()->decodeTime(load<ISC_TIME>(p), &h, &mi, &s, &frac);
+    return QTime(int(h), int(mi), int(s), int(frac / 10));
+}
+
+QVariant readTimestamp(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+    unsigned y, m, d, h, mi, s, frac;
+    util()->decodeDate(ts->timestamp_date, &y, &m, &d);
+    util()->decodeTime(ts->timestamp_time, &h, &mi, &s, &frac);
+    return QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10)));
+}
+
+QByteArray readBlobBytes(const unsigned char *p, IAttachment *att, ITransaction *tra)
+{
+    Status st;
+    Ref<IBlob> blob(att->openBlob(&st, tra, const_cast<ISC_QUAD *>(reinterpret_cast<const ISC_QUAD *>(p)), 0, nullptr));
+    QByteArray bytes;
+    char chunk[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+        if (r == IStatus::RESULT_NO_DATA)
+            break;
+        bytes.append(chunk, int(got));
+    }
+    blob->close(&st);
+    (void)blob.release(); // close() released it
+    return bytes;
+}
+
+QVariant readTextBlob(const unsigned char *p, const OutputField &f, IAttachment *att, ITransaction *tra)
+{
+    const QByteArray bytes = readBlobBytes(p, att, tra);
+    return decodeText(bytes.constData(), int(bytes.size()), f.charset);
+}
+
+QVariant readBinaryBlob(const unsigned char *p, const OutputField &, IAttachment *att, ITransaction *tra)
+{
+    return readBlobBytes(p, att, tra);
+}
+
+QVariant readBoolean(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
+{
+    return bool(*p);
+}
+
+QVariant readNothing(const unsigned char *, const OutputField &, IAttachment *, ITransaction *)
+{
+    return QVariant();
+}
+
+/// What a result column of each SQL type is to the forms and how its values are read: decided
+/// once per column when the statement is prepared, so that a row costs one call per value.
+struct OutputType {
+    ColumnType type;
+    Reader read;
+    int length = 0; ///< characters, for text
+};
+
+OutputType outputType(const OutputField &f)
+{
+    const bool whole = f.scale == 0;
+    switch (f.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const int bytesPerCharacter = f.charset == 4 ? 4 : f.charset == 3 ? 3 : 1;
+        return {ColumnType::Text, f.type == SQL_TEXT ? readChar : readVarying, int(f.length) / bytesPerCharacter};
+    }
+    case SQL_SHORT:
+        return whole ? OutputType{ColumnType::Integer, readWhole<qint16, int>}
+                     : OutputType{ColumnType::Double, readScaled<qint16>};
+    case SQL_LONG:
+        return whole ? OutputType{ColumnType::Integer, readWhole<qint32, int>}
+                     : OutputType{ColumnType::Double, readScaled<qint32>};
+    case SQL_INT64:
+        return whole ? OutputType{ColumnType::BigInt, readWhole<qint64, qint64>}
+                     : OutputType{ColumnType::Double, readScaled<qint64>};
+    case SQL_FLOAT:
+        return {ColumnType::Double, readReal<float>};
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return {ColumnType::Double, readReal<double>};
+    case SQL_TYPE_DATE:
+        return {ColumnType::Date, readDate};
+    case SQL_TYPE_TIME:
+        return {ColumnType::Time, readTime};
+    case SQL_TIMESTAMP:
+        return {ColumnType::Timestamp, readTimestamp};
+    case SQL_BLOB:
+        return f.subType == isc_blob_text ? OutputType{ColumnType::TextBlob, readTextBlob}
+                                          : OutputType{ColumnType::Blob, readBinaryBlob};
+    case SQL_BOOLEAN:
+        return {ColumnType::Boolean, readBoolean};
+    default:
+        return {ColumnType::Other, readNothing};
+    }
+}
+
 /// Reads one message buffer into QVariants, with the column layout computed once per statement.
 struct OutputLayout {
-    struct Field {
-        unsigned type, subType, charset, length, offset, nullOffset;
-        int scale;
-    };
-    std::vector<Field> fields;
+    std::vector<OutputField> fields;
     std::shared_ptr<Columns> columns = std::make_shared<Columns>();
     unsigned messageLength = 0;
 
@@ -120,156 +276,31 @@ struct OutputLayout {
         const unsigned n = meta->getCount(&st);
         messageLength = meta->getMessageLength(&st);
         for (unsigned i = 0; i < n; ++i) {
-            Field f{meta->getType(&st, i),    unsigned(meta->getSubType(&st, i)),
-                    meta->getCharSet(&st, i), meta->getLength(&st, i),
-                    meta->getOffset(&st, i),  meta->getNullOffset(&st, i),
-                    meta->getScale(&st, i)};
+            OutputField f{meta->getType(&st, i),    unsigned(meta->getSubType(&st, i)),
+                          meta->getCharSet(&st, i), meta->getLength(&st, i),
+                          meta->getOffset(&st, i),  meta->getNullOffset(&st, i),
+                          meta->getScale(&st, i),   nullptr};
+            const OutputType t = outputType(f);
+            f.read = t.read;
             fields.push_back(f);
             Column c;
             c.name = QString::fromUtf8(meta->getAlias(&st, i));
             c.nullable = meta->isNullable(&st, i);
-            switch (f.type) {
-            case SQL_TEXT:
-            case SQL_VARYING:
-                c.type = ColumnType::Text;
-                c.length = int(f.length) / (f.charset == 4 ? 4 : f.charset == 3 ? 3 : 1);
-                break;
-            case SQL_SHORT:
-            case SQL_LONG:
-                c.type = f.scale == 0 ? ColumnType::Integer : ColumnType::Double;
-                break;
-            case SQL_INT64:
-                c.type = f.scale == 0 ? ColumnType::BigInt : ColumnType::Double;
-                break;
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT:
-                c.type = ColumnType::Double;
-                break;
-            case SQL_TYPE_DATE:
-                c.type = ColumnType::Date;
-                break;
-            case SQL_TYPE_TIME:
-                c.type = ColumnType::Time;
-                break;
-            case SQL_TIMESTAMP:
-                c.type = ColumnType::Timestamp;
-                break;
-            case SQL_BLOB:
-                c.type = f.subType == 1 ? ColumnType::TextBlob : ColumnType::Blob;
-                break;
-            case SQL_BOOLEAN:
-                c.type = ColumnType::Boolean;
-                break;
-            default:
-                c.type = ColumnType::Other;
-            }
+            c.type = t.type;
+            c.length = t.length;
             columns->push_back(c);
         }
-    }
-
-    static double scaled(qint64 v, int scale)
-    {
-        double d = double(v);
-        for (int s = scale; s < 0; ++s)
-            d /= 10;
-        return d;
-    }
-
-    QVariant readBlob(IAttachment *att, ITransaction *tra, const ISC_QUAD *id, const Field &f) const
-    {
-        Status st;
-        Ref<IBlob> blob(att->openBlob(&st, tra, const_cast<ISC_QUAD *>(id), 0, nullptr));
-        QByteArray bytes;
-        char chunk[32768];
-        for (;;) {
-            unsigned got = 0;
-            const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-            if (r == IStatus::RESULT_NO_DATA)
-                break;
-            bytes.append(chunk, int(got));
-        }
-        blob->close(&st);
-        (void)blob.release(); // close() released it
-        if (f.subType == 1)
-            return decodeText(bytes.constData(), int(bytes.size()), f.charset);
-        return bytes;
     }
 
     Row read(const unsigned char *buf, IAttachment *att, ITransaction *tra) const
     {
         Row row;
         row.reserve(int(fields.size()));
-        for (const Field &f : fields) {
-            if (*reinterpret_cast<const short *>(buf + f.nullOffset)) {
+        for (const OutputField &f : fields) {
+            if (*reinterpret_cast<const short *>(buf + f.nullOffset))
                 row.append(QVariant());
-                continue;
-            }
-            const unsigned char *p = buf + f.offset;
-            switch (f.type) {
-            case SQL_TEXT: {
-                int len = int(f.length);
-                while (len > 0 && p[len - 1] == ' ')
-                    --len; // CHAR columns come padded with spaces
-                row.append(decodeText(reinterpret_cast<const char *>(p), len, f.charset));
-                break;
-            }
-            case SQL_VARYING: {
-                const auto len = *reinterpret_cast<const unsigned short *>(p);
-                row.append(decodeText(reinterpret_cast<const char *>(p + 2), len, f.charset));
-                break;
-            }
-            case SQL_SHORT: {
-                const qint16 v = *reinterpret_cast<const qint16 *>(p);
-                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(int(v)));
-                break;
-            }
-            case SQL_LONG: {
-                const qint32 v = *reinterpret_cast<const qint32 *>(p);
-                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(int(v)));
-                break;
-            }
-            case SQL_INT64: {
-                const qint64 v = *reinterpret_cast<const qint64 *>(p);
-                row.append(f.scale ? QVariant(scaled(v, f.scale)) : QVariant(v));
-                break;
-            }
-            case SQL_FLOAT:
-                row.append(double(*reinterpret_cast<const float *>(p)));
-                break;
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT:
-                row.append(*reinterpret_cast<const double *>(p));
-                break;
-            case SQL_TYPE_DATE: {
-                unsigned y, m, d;
-                util()->decodeDate(*reinterpret_cast<const ISC_DATE *>(p), &y, &m, &d);
-                row.append(QDate(int(y), int(m), int(d)));
-                break;
-            }
-            case SQL_TYPE_TIME: {
-                unsigned h, mi, s, frac;
-                util()->decodeTime(*reinterpret_cast<const ISC_TIME *>(p), &h, &mi, &s, &frac);
-                row.append(QTime(int(h), int(mi), int(s), int(frac / 10)));
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
-                unsigned y, m, d, h, mi, s, frac;
-                util()->decodeDate(ts->timestamp_date, &y, &m, &d);
-                util()->decodeTime(ts->timestamp_time, &h, &mi, &s, &frac);
-                row.append(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10))));
-                break;
-            }
-            case SQL_BLOB:
-                row.append(readBlob(att, tra, reinterpret_cast<const ISC_QUAD *>(p), f));
-                break;
-            case SQL_BOOLEAN:
-                row.append(bool(*p));
-                break;
-            default:
-                row.append(QVariant());
-            }
+            else
+                row.append(f.read(buf + f.offset, f, att, tra));
         }
         return row;
     }
@@ -277,6 +308,100 @@ struct OutputLayout {
 
 /// The longest text a VARCHAR parameter can carry (the engine's own limit).
 constexpr qsizetype kMaxVaryingBytes = 32765;
+
+/// One parameter's value on its way into the message.
+struct ParamValue {
+    const QVariant &value;
+    const QByteArray &text; ///< a VARCHAR's bytes, encoded before the message is laid out
+    unsigned charset;       ///< the declared character set of a text or blob parameter
+    IAttachment *att;       ///< where a blob is created
+    ITransaction *tra;
+};
+
+/// Writes one non-null value into its place in the message.
+using Writer = void (*)(unsigned char *p, const ParamValue &v);
+
+/// Text and bytes in the declared character set.
+QByteArray paramBytes(const QVariant &v, unsigned charset)
+{
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), charset);
+}
+
+void writeVarying(unsigned char *p, const ParamValue &v)
+{
+    *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(v.text.size());
+    std::memcpy(p + 2, v.text.constData(), size_t(v.text.size()));
+}
+
+void writeDouble(unsigned char *p, const ParamValue &v)
+{
+    *reinterpret_cast<double *>(p) = v.value.toDouble();
+}
+
+void writeDate(unsigned char *p, const ParamValue &v)
+{
+    const QDate d = v.value.toDate();
+    *reinterpret_cast<ISC_DATE *>(p) = util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+}
+
+void writeTimestamp(unsigned char *p, const ParamValue &v)
+{
+    const QDateTime dt = v.value.toDateTime();
+    auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
+    ts->timestamp_date =
+        util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+    ts->timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
+                                            unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+}
+
+void writeInt64(unsigned char *p, const ParamValue &v)
+{
+    *reinterpret_cast<qint64 *>(p) = v.value.toLongLong();
+}
+
+/// Creates the blob and puts its id in the message.
+void writeBlob(unsigned char *p, const ParamValue &v)
+{
+    const QByteArray bytes = paramBytes(v.value, v.charset);
+    Status st;
+    Ref<IBlob> blob(v.att->createBlob(&st, v.tra, reinterpret_cast<ISC_QUAD *>(p), 0, nullptr));
+    for (qsizetype at = 0; at < bytes.size(); at += 32768) {
+        const auto len = std::min<qsizetype>(32768, bytes.size() - at);
+        blob->putSegment(&st, unsigned(len), bytes.constData() + at);
+    }
+    blob->close(&st);
+    (void)blob.release();
+}
+
+/// How a parameter is sent: the SQL type the message declares for it and how its value is written.
+struct ParamType {
+    unsigned sqlType = 0;
+    unsigned length = 0;   ///< bytes in the message; a VARCHAR's are its text's
+    bool unscaled = false; ///< a number, sent with scale 0 for the server to scale to the column
+    Writer write = nullptr;
+};
+
+/// The type each kind of non-null value is sent as; a blob parameter stays the declared blob
+/// whatever the value, which is written into it.
+ParamType paramType(const QVariant &v, unsigned declaredType)
+{
+    if (declaredType == SQL_BLOB)
+        return {SQL_BLOB, sizeof(ISC_QUAD), false, writeBlob};
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return {SQL_VARYING, 0, false, writeVarying};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {SQL_DOUBLE, sizeof(double), true, writeDouble};
+    case QMetaType::QDate:
+        return {SQL_TYPE_DATE, sizeof(ISC_DATE), false, writeDate};
+    case QMetaType::QDateTime:
+        return {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), false, writeTimestamp};
+    default: // integers and booleans
+        return {SQL_INT64, sizeof(qint64), true, writeInt64};
+    }
+}
 
 /// The input message for one execution: metadata shaped by the values, and its buffer.
 struct InputMessage {
@@ -293,48 +418,38 @@ struct InputMessage {
         if (n == 0)
             return;
         Ref<IMetadataBuilder> builder(declared->getBuilder(&st));
-        std::vector<QByteArray> texts(n);
+        struct Param {
+            ParamType type;
+            QByteArray text;
+            unsigned charset = 0;
+        };
+        std::vector<Param> sent(n);
         for (unsigned i = 0; i < n; ++i) {
             const QVariant &v = params[int(i)];
+            if (v.isNull())
+                continue; // keeps the declared type
             const unsigned declaredType = declared->getType(&st, i);
-            if (v.isNull() || declaredType == SQL_BLOB)
-                continue; // keeps the declared type; blobs are written below
-            switch (v.typeId()) {
-            case QMetaType::QString:
-            case QMetaType::QByteArray: {
-                const unsigned cs =
-                    (declaredType == SQL_TEXT || declaredType == SQL_VARYING) ? declared->getCharSet(&st, i) : 0;
-                texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), cs);
+            Param &s = sent[i];
+            s.type = paramType(v, declaredType);
+            if (declaredType == SQL_TEXT || declaredType == SQL_VARYING || declaredType == SQL_BLOB)
+                s.charset = declared->getCharSet(&st, i);
+            if (s.type.sqlType == SQL_BLOB)
+                continue; // written below
+            builder->setType(&st, i, s.type.sqlType);
+            if (s.type.sqlType == SQL_VARYING) {
+                s.text = paramBytes(v, s.charset);
                 // A VARCHAR message carries its length in 16 bits: never let a longer text wrap round.
-                if (texts[i].size() > kMaxVaryingBytes)
+                if (s.text.size() > kMaxVaryingBytes)
                     throw DbError(
                         0, QString(),
-                        QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(texts[i].size()));
-                builder->setType(&st, i, SQL_VARYING);
-                builder->setCharSet(&st, i, cs);
+                        QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(s.text.size()));
+                builder->setCharSet(&st, i, s.charset);
                 // Declared no shorter than the value, so the server itself reports a value too long.
-                builder->setLength(&st, i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
-                break;
-            }
-            case QMetaType::Double:
-            case QMetaType::Float:
-                builder->setType(&st, i, SQL_DOUBLE);
-                builder->setScale(&st, i, 0);
-                builder->setLength(&st, i, sizeof(double));
-                break;
-            case QMetaType::QDate:
-                builder->setType(&st, i, SQL_TYPE_DATE);
-                builder->setLength(&st, i, sizeof(ISC_DATE));
-                break;
-            case QMetaType::QDateTime:
-                builder->setType(&st, i, SQL_TIMESTAMP);
-                builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
-                break;
-            default: // integers and booleans
-                builder->setType(&st, i, SQL_INT64);
-                builder->setScale(&st, i, 0);
-                builder->setLength(&st, i, sizeof(qint64));
-                break;
+                builder->setLength(&st, i, unsigned(std::max<qsizetype>(s.text.size(), 1)));
+            } else {
+                if (s.type.unscaled)
+                    builder->setScale(&st, i, 0);
+                builder->setLength(&st, i, s.type.length);
             }
         }
         meta.reset(builder->getMetadata(&st));
@@ -343,51 +458,8 @@ struct InputMessage {
             const QVariant &v = params[int(i)];
             unsigned char *p = buffer.data() + meta->getOffset(&st, i);
             *reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i)) = v.isNull() ? -1 : 0;
-            if (v.isNull())
-                continue;
-            switch (meta->getType(&st, i)) {
-            case SQL_VARYING:
-                *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(texts[i].size());
-                std::memcpy(p + 2, texts[i].constData(), size_t(texts[i].size()));
-                break;
-            case SQL_DOUBLE:
-                *reinterpret_cast<double *>(p) = v.toDouble();
-                break;
-            case SQL_TYPE_DATE: {
-                const QDate d = v.toDate();
-                *reinterpret_cast<ISC_DATE *>(p) =
-                    util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                const QDateTime dt = v.toDateTime();
-                auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
-                ts->timestamp_date = util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()),
-                                                        unsigned(dt.date().day()));
-                ts->timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
-                                                        unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
-                break;
-            }
-            case SQL_INT64:
-                *reinterpret_cast<qint64 *>(p) = v.toLongLong();
-                break;
-            case SQL_BLOB: {
-                const QByteArray bytes = v.typeId() == QMetaType::QByteArray
-                                             ? v.toByteArray()
-                                             : encodeText(v.toString(), meta->getCharSet(&st, i));
-                auto *id = reinterpret_cast<ISC_QUAD *>(p);
-                Ref<IBlob> blob(att->createBlob(&st, tra, id, 0, nullptr));
-                for (qsizetype at = 0; at < bytes.size(); at += 32768) {
-                    const auto len = std::min<qsizetype>(32768, bytes.size() - at);
-                    blob->putSegment(&st, unsigned(len), bytes.constData() + at);
-                }
-                blob->close(&st);
-                (void)blob.release();
-                break;
-            }
-            default:
-                break;
-            }
+            if (!v.isNull())
+                sent[i].type.write(p, {v, sent[i].text, sent[i].charset, att, tra});
         }
     }
 

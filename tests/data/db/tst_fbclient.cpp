@@ -18,6 +18,8 @@ private slots:
     void windows1252RoundTrip();
     void textTheCatalogueCannotHoldIsRefused();
     void everyParameterType();
+    void everyColumnTypeReadsBack_data();
+    void everyColumnTypeReadsBack();
     void missingFileReportsIoError();
     void tooLongValueIsRefusedByTheServer();
     void splitScriptHonoursSetTerm();
@@ -122,6 +124,76 @@ void TestFbClient::everyParameterType()
                             .returning.value(0)
                             .toInt();
     QCOMPARE(c.scalar(QStringLiteral("select obs from contactos where id = ?"), {contact}).toString(), memo);
+}
+
+void TestFbClient::everyColumnTypeReadsBack_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");
+    using T = db::ColumnType;
+    const QString longText = QString(40000, QLatin1Char('x')) + QStringLiteral("ção");
+    const QByteArray bytes("\x00\x01\x80\xff", 4);
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 120));
+    QTest::newRow("smallint") << QStringLiteral("cast(? as smallint)") << QVariantList{7} << QVariant(7)
+                              << int(T::Integer) << 0;
+    QTest::newRow("integer from bool") << QStringLiteral("cast(? as integer)") << QVariantList{true} << QVariant(1)
+                                       << int(T::Integer) << 0;
+    QTest::newRow("integer from text") << QStringLiteral("cast(? as integer)") << QVariantList{QStringLiteral("42")}
+                                       << QVariant(42) << int(T::Integer) << 0;
+    QTest::newRow("bigint") << QStringLiteral("cast(? as bigint)") << QVariantList{qint64(1) << 40}
+                            << QVariant(qint64(1) << 40) << int(T::BigInt) << 0;
+    QTest::newRow("numeric on smallint") << QStringLiteral("cast(? as numeric(4,1))") << QVariantList{12.5}
+                                         << QVariant(12.5) << int(T::Double) << 0;
+    QTest::newRow("numeric on integer") << QStringLiteral("cast(? as numeric(9,2))") << QVariantList{-1234.25}
+                                        << QVariant(-1234.25) << int(T::Double) << 0;
+    QTest::newRow("numeric on bigint") << QStringLiteral("cast(? as numeric(18,4))") << QVariantList{123456789.0625}
+                                       << QVariant(123456789.0625) << int(T::Double) << 0;
+    QTest::newRow("float") << QStringLiteral("cast(? as float)") << QVariantList{0.5f} << QVariant(0.5)
+                           << int(T::Double) << 0;
+    QTest::newRow("double") << QStringLiteral("cast(? as double precision)") << QVariantList{-2.75} << QVariant(-2.75)
+                            << int(T::Double) << 0;
+    QTest::newRow("date") << QStringLiteral("cast(? as date)") << QVariantList{QDate(2024, 2, 29)}
+                          << QVariant(QDate(2024, 2, 29)) << int(T::Date) << 0;
+    QTest::newRow("time") << QStringLiteral("cast('13:45:07.2500' as time)") << QVariantList{}
+                          << QVariant(QTime(13, 45, 7, 250)) << int(T::Time) << 0;
+    QTest::newRow("timestamp") << QStringLiteral("cast(? as timestamp)") << QVariantList{stamp} << QVariant(stamp)
+                               << int(T::Timestamp) << 0;
+    QTest::newRow("char, padding dropped") << QStringLiteral("cast(? as char(6))") << QVariantList{QStringLiteral("ab")}
+                                           << QVariant(QStringLiteral("ab")) << int(T::Text) << 6;
+    QTest::newRow("varchar") << QStringLiteral("cast(? as varchar(10))") << QVariantList{QStringLiteral("Época €")}
+                             << QVariant(QStringLiteral("Época €")) << int(T::Text) << 10;
+    QTest::newRow("varchar from bytes") << QStringLiteral("cast(? as varchar(4))") << QVariantList{QByteArray("\xe7")}
+                                        << QVariant(QStringLiteral("ç")) << int(T::Text) << 4;
+    QTest::newRow("varchar utf8") << QStringLiteral("cast(? as varchar(10) character set utf8)")
+                                  << QVariantList{QStringLiteral("Ελλάδα")} << QVariant(QStringLiteral("Ελλάδα"))
+                                  << int(T::Text) << 10;
+    QTest::newRow("boolean") << QStringLiteral("(? = 3)") << QVariantList{3} << QVariant(true) << int(T::Boolean) << 0;
+    QTest::newRow("text blob") << QStringLiteral("cast(? as blob sub_type text)") << QVariantList{longText}
+                               << QVariant(longText) << int(T::TextBlob) << 0;
+    QTest::newRow("binary blob") << QStringLiteral("cast(? as blob sub_type binary)") << QVariantList{bytes}
+                                 << QVariant(bytes) << int(T::Blob) << 0;
+    QTest::newRow("null") << QStringLiteral("cast(? as integer)") << QVariantList{QVariant()} << QVariant()
+                          << int(T::Integer) << 0;
+}
+
+void TestFbClient::everyColumnTypeReadsBack()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariantList, params);
+    QFETCH(QVariant, expected);
+    QFETCH(int, type);
+    QFETCH(int, length);
+    test::TestCatalogue cat;
+    const auto r = cat.connection().query(QStringLiteral("select %1 from rdb$database").arg(expression), params);
+    QCOMPARE(r.size(), 1);
+    const QVariant &value = r.rows[0][0];
+    QCOMPARE(value.typeId(), expected.typeId());
+    QCOMPARE(value, expected);
+    QCOMPARE(int((*r.columns)[0].type), type);
+    QCOMPARE((*r.columns)[0].length, length);
 }
 
 void TestFbClient::missingFileReportsIoError()
