@@ -7,6 +7,7 @@
 #include "data/forms/datasetgrid.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/testcatalogue.h"
+#include "tests/support/typing.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -154,23 +155,51 @@ void TestForms::gridModelIsConsistent()
         c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"), {QString::fromUtf8(text)});
     Dataset rows(*app_, QStringLiteral("pais"), QStringLiteral("ID"));
     rows.setAfterPost(Dataset::AfterPost::Rerun);
-    DatasetModel model(rows, {{QStringLiteral("ID"), QStringLiteral("Nº"), GridColumn::Kind::Integer},
-                              {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTableView view;
+    auto *model = new DatasetModel(rows,
+                                   {{QStringLiteral("ID"), QStringLiteral("Nº"), GridColumn::Kind::Integer},
+                                    {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}},
+                                   &view);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    bindGrid(&view, model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    view.setFocus();
+    // A description typed over a cell's text and committed with Enter, as a collector does.
+    const auto typeDescription = [&](int row, const QString &text) {
+        const QModelIndex at = model->index(row, 1);
+        view.setCurrentIndex(at);
+        QTest::keyClick(&view, Qt::Key_F2);
+        QWidget *editor = view.indexWidget(at);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        test::typeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+
     rows.openQuery(QStringLiteral("select * from pais order by id"));
-    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model->rowCount(), 2);
     rows.edit();
-    QVERIFY(model.setData(model.index(0, 1), QVariant(QStringLiteral("Portugal continental")), Qt::EditRole));
+    typeDescription(0, QStringLiteral("Portugal continental"));
+    // the editor hands its text over once Enter is through
+    QTRY_COMPARE(rows.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Portugal continental"));
     rows.post();
     rows.append();
-    QCOMPARE(model.rowCount(), 3);
-    QVERIFY(model.setData(model.index(2, 1), QVariant(QStringLiteral("França")), Qt::EditRole));
+    QCOMPARE(model->rowCount(), 3);
+    typeDescription(2, QStringLiteral("França"));
+    QTRY_COMPARE(rows.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("França"));
     rows.post();
-    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(c.scalar(QStringLiteral("select count(*) from pais where descricao in (?, ?)"),
+                      {QStringLiteral("Portugal continental"), QStringLiteral("França")})
+                 .toInt(),
+             2);
     rows.remove();
-    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model->rowCount(), 2);
     rows.close();
-    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model->rowCount(), 0);
 }
 
 QTEST_MAIN(TestForms)
