@@ -149,15 +149,7 @@ private:
     {
         return cat_->connection().scalar(QStringLiteral("select count(*) from ") + table).toInt();
     }
-    int addLookup(const QString &table, const QString &text) const
-    {
-        return cat_->connection()
-            .execute(QStringLiteral("insert into ") + table +
-                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
-                     {text})
-            .returning.value(0)
-            .toInt();
-    }
+    int addLookup(const QString &table, const QString &text) const { return cat_->addLookup(table, text); }
 
     std::unique_ptr<test::TestCatalogue> cat_;
     std::unique_ptr<db::Connection> app_;

@@ -114,15 +114,7 @@ private:
     {
         return banknote_ ? QStringLiteral("DESCRICAO_NOTA") : QStringLiteral("DESCRICAO_MOEDA");
     }
-    int addLookup(const QString &lookupTable, const QString &text)
-    {
-        return db()
-            .execute(QStringLiteral("insert into ") + lookupTable +
-                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
-                     {text})
-            .returning[0]
-            .toInt();
-    }
+    int addLookup(const QString &table, const QString &text) { return cat_->addLookup(table, text); }
     int addItem(const QString &text, int id = 0, const QVariant &code = {}, const QVariant &number = {})
     {
         return db()

@@ -125,12 +125,7 @@ private:
             db().scalar(QStringLiteral("select id from ") + table + QStringLiteral(" where descricao = ?"), {t});
         if (!id.isNull())
             return id.toInt();
-        return db()
-            .execute(QStringLiteral("insert into ") + table +
-                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
-                     {t})
-            .returning[0]
-            .toInt();
+        return cat_->addLookup(table, t);
     }
     static QVariant orNull(int key) { return key ? QVariant(key) : QVariant(); }
     static QVariant textOrNull(int key) { return key ? QVariant(QString::number(key)) : QVariant(); }

@@ -56,15 +56,7 @@ private:
     db::Connection &db() { return cat_->connection(); }
     test::FakeMessages &boxes() { return **boxes_; }
     QString table(bool notes) const { return notes ? QStringLiteral("nota") : QStringLiteral("moeda"); }
-    int addLookup(const QString &lookupTable, const QString &text)
-    {
-        return db()
-            .execute(QStringLiteral("insert into ") + lookupTable +
-                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
-                     {text})
-            .returning[0]
-            .toInt();
-    }
+    int addLookup(const QString &table, const QString &text) { return cat_->addLookup(table, text); }
     /// An item of either kind; list columns get the entry's key as the column keeps it.
     int addItem(bool notes, const QString &text, const QString &year = QString(), const QVariant &country = {},
                 const QVariant &value = {}, const QVariant &currency = {})

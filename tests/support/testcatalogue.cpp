@@ -47,6 +47,16 @@ std::unique_ptr<db::Connection> TestCatalogue::connect() const
     return c;
 }
 
+int TestCatalogue::addLookup(const QString &table, const QString &text)
+{
+    return connection_
+        ->execute(QStringLiteral("insert into ") + table +
+                      QStringLiteral(" (id, descricao) values (0, ?) returning id"),
+                  {text})
+        .returning.value(0)
+        .toInt();
+}
+
 void TestCatalogue::writeIni(const QString &folder) const
 {
     QFile ini(folder + QStringLiteral("/ini.ini"));

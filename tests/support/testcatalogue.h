@@ -19,6 +19,8 @@ public:
     db::Connection &connection() { return *connection_; }
     /// A fresh connection to the same catalogue (a second user, or the program's own).
     std::unique_ptr<db::Connection> connect() const;
+    /// Adds `text` to the lookup list `table` (one of the catalogue's own lists); its new key.
+    int addLookup(const QString &table, const QString &text);
     /// Writes ini.ini (header and path) into `folder`.
     void writeIni(const QString &folder) const;
     const QTemporaryDir &folder() const { return dir_; }
