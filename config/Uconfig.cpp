@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,15 +82,6 @@ void TFconfig::buildScreen()
     form->addWidget(header);
     form->addLayout(body, 1);
     setFixedSize(677, 327);
-}
-
-void TFconfig::showEvent(QShowEvent *event)
-{
-    if (!opened_ && !event->spontaneous()) {
-        opened_ = true;
-        FormShow();
-    }
-    RecordForm::showEvent(event);
 }
 
 void TFconfig::FormShow()

@@ -28,12 +28,9 @@ public:
     TablesPage &tablesPage() const { return *cxTabSheet3_; }
 
     /// The opening: the users page, its users (the first one current), then the table list.
-    void FormShow();
+    void FormShow() override;
     /// Shows the page whose index is the item's tag (0 users, 1 tables); nothing else changes.
     void Barra_menusItemClick(int tag);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildScreen();
@@ -41,7 +38,6 @@ private:
     QStackedWidget *cxPageControl1_ = nullptr;
     UsersPage *cxTabSheet1_ = nullptr;
     TablesPage *cxTabSheet3_ = nullptr;
-    bool opened_ = false;
 };
 
 } // namespace tal

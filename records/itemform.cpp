@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,30 +86,15 @@ ItemForm::~ItemForm() = default;
 
 Dataset *ItemForm::lookupQuery(const QString &name) const
 {
-    for (Dataset *ds : lookups_)
-        if (ds->objectName() == name)
-            return ds;
-    return nullptr;
+    return datasetNamed(lookups_, name);
 }
 
 QStringList ItemForm::lookupQueryNames() const
 {
-    QStringList names;
-    for (const Dataset *ds : lookups_)
-        names << ds->objectName();
-    return names;
+    return datasetNames(lookups_);
 }
 
 // --- opening --------------------------------------------------------------------------------
-
-void ItemForm::showEvent(QShowEvent *event)
-{
-    if (!opened_ && !event->spontaneous()) {
-        opened_ = true;
-        FormShow();
-    }
-    RecordForm::showEvent(event);
-}
 
 void ItemForm::FormShow()
 {

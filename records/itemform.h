@@ -53,7 +53,7 @@ public:
     /// form is shown; the opening step then leaves it there. False when there is no such item.
     bool openAt(const QVariant &id);
     /// The opening step: the main query, the history, then the lookup lists, each unless open.
-    void FormShow();
+    void FormShow() override;
     /// Reads the fifteen lookup lists again (after the configuration form has changed them).
     void rereadLookups();
 
@@ -74,8 +74,6 @@ public:
     void displayPhotos(bool reread = true);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     /// What the screen's builders collect on their way: the tab order, and the controls where the
     /// main bar's keys work.
@@ -115,7 +113,6 @@ private:
     HistoryGrid *grid_ = nullptr;
     PhotoBox *front_ = nullptr;
     PhotoBox *back_ = nullptr;
-    bool opened_ = false;
     bool savingItemForHistory_ = false;
     std::optional<bool> catalogueNumbers_;
 };

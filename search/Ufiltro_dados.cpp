@@ -146,18 +146,12 @@ TFfiltro::~TFfiltro() = default;
 
 Dataset *TFfiltro::listQuery(const QString &name) const
 {
-    for (Dataset *ds : lists_)
-        if (ds->objectName() == name)
-            return ds;
-    return nullptr;
+    return datasetNamed(lists_, name);
 }
 
 QStringList TFfiltro::listQueryNames() const
 {
-    QStringList names;
-    for (const Dataset *ds : lists_)
-        names << ds->objectName();
-    return names;
+    return datasetNames(lists_);
 }
 
 QString TFfiltro::footerText() const

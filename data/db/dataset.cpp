@@ -75,6 +75,22 @@ QVariant typedValue(db::ColumnType type, const QString &text)
     }
 }
 
+Dataset *datasetNamed(const std::vector<Dataset *> &datasets, const QString &name)
+{
+    for (Dataset *ds : datasets)
+        if (ds->objectName() == name)
+            return ds;
+    return nullptr;
+}
+
+QStringList datasetNames(const std::vector<Dataset *> &datasets)
+{
+    QStringList names;
+    for (const Dataset *ds : datasets)
+        names << ds->objectName();
+    return names;
+}
+
 QString quoteIdentifier(const QString &name)
 {
     QString inner = name;

@@ -31,6 +31,13 @@ QString typedValueProblem(db::ColumnType type, const QString &typed, const QStri
 /// date it reads as, else the text itself (the save then refuses it).
 QVariant typedValue(db::ColumnType type, const QString &text);
 
+class Dataset;
+
+/// The dataset called `name` (its objectName) among `datasets`; null when there is none.
+Dataset *datasetNamed(const std::vector<Dataset *> &datasets, const QString &name);
+/// The names of `datasets`, in their order.
+QStringList datasetNames(const std::vector<Dataset *> &datasets);
+
 class Dataset : public QObject {
     Q_OBJECT
 public:

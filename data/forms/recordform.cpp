@@ -22,6 +22,10 @@ RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
 
 void RecordForm::showEvent(QShowEvent *event)
 {
+    if (!opened_ && !event->spontaneous()) {
+        opened_ = true;
+        FormShow();
+    }
     qApp->installEventFilter(this);
     if (parentWidget()) { // centred over the main window, and kept on its screen
         QPoint at = parentWidget()->window()->frameGeometry().center() - rect().center();

@@ -23,6 +23,8 @@ public:
     void keepEnterIn(QWidget *widget) { keepEnter_.push_back(widget); }
     /// A control that Tab reaches but Enter passes over on its way to the next one.
     void skipOnEnter(QWidget *widget) { skipOnEnter_.push_back(widget); }
+    /// The opening step, run once as the form is first shown (before it is drawn).
+    virtual void FormShow() {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +44,7 @@ private:
     std::vector<QPointer<QWidget>> keepEnter_;
     std::vector<QPointer<QWidget>> skipOnEnter_;
     bool enterMovesFocus_ = true;
+    bool opened_ = false;
 };
 
 } // namespace tal
