@@ -116,6 +116,18 @@ void UsersPage::QutilizadorAfterScroll(Dataset &ds)
     showBox(Box::None); // the typed text stays
 }
 
+void UsersPage::takePassword(Dataset &ds, QLineEdit *typed, QLineEdit *confirmation, const QString &mismatch,
+                             const QString &done)
+{
+    if (typed->text() != confirmation->text()) {
+        warn(window(), mismatch);
+        refuseAt(typed);
+    }
+    ds.setValue(kPassword, stored(typed->text()));
+    confirm(window(), done);
+    showBox(Box::None);
+}
+
 void UsersPage::QutilizadorBeforePost(Dataset &ds)
 {
     if (!mayChangeUsers())
@@ -133,26 +145,16 @@ void UsersPage::QutilizadorBeforePost(Dataset &ds)
         throw Refusal{};
     }
     if (open_ == Box::Create) {
-        if (cxpass->text() != cxpass1->text()) {
-            warn(window(), QStringLiteral("Password diferente da Confirmação da Password!!"));
-            refuseAt(cxpass);
-        }
-        ds.setValue(kPassword, stored(cxpass->text()));
-        confirm(window(), QStringLiteral("Password criada com sucesso!!"));
-        showBox(Box::None);
+        takePassword(ds, cxpass, cxpass1, QStringLiteral("Password diferente da Confirmação da Password!!"),
+                     QStringLiteral("Password criada com sucesso!!"));
     } else if (open_ == Box::Change) {
         // The login's own check: a hash, or the plain text of an older catalogue.
         if (!verifyPassword(cxold_pass->text(), ds.value(kPassword).toString())) {
             warn(window(), QStringLiteral("Password errada!!"));
             refuseAt(cxold_pass);
         }
-        if (cxnewpass->text() != cxnewpass1->text()) {
-            warn(window(), QStringLiteral("Nova Password diferente da Confirmação da Password!!"));
-            refuseAt(cxnewpass);
-        }
-        ds.setValue(kPassword, stored(cxnewpass->text()));
-        confirm(window(), QStringLiteral("Password alterada com sucesso!!"));
-        showBox(Box::None);
+        takePassword(ds, cxnewpass, cxnewpass1, QStringLiteral("Nova Password diferente da Confirmação da Password!!"),
+                     QStringLiteral("Password alterada com sucesso!!"));
     }
 }
 

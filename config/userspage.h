@@ -41,6 +41,9 @@ private:
     void showBox(Box box);
     void QutilizadorAfterScroll(Dataset &ds);
     void QutilizadorBeforePost(Dataset &ds);
+    /// Stores the password typed twice in the open box, hashed; refuses (at `typed`) when the two differ.
+    void takePassword(Dataset &ds, QLineEdit *typed, QLineEdit *confirmation, const QString &mismatch,
+                      const QString &done);
     void QutilizadorAfterPost(Dataset &ds);
     bool cxButton8BeforeDelete();
 
