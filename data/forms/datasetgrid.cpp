@@ -1,6 +1,8 @@
 #include "data/forms/datasetgrid.h"
 #include "data/forms/guard.h"
 
+#include "data/auth/session.h"
+
 #include "data/forms/messages.h"
 #include "data/forms/recordbar.h"
 #include "data/db/valuetext.h"
@@ -126,8 +128,10 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     if (!dataset_->isEditing()) {
-        // A grid that starts editing when typed into: the same right as "Editar".
-        if (!permitted(Right::Edit, nullptr))
+        // A grid that starts editing when typed into: the same right as "Editar". The cell was
+        // refused with its warning when it opened (mayType); here, while an editor commits, no box
+        // may be shown, for it would close and delete that editor under its own commit.
+        if (!session().rights.edit)
             return false;
         dataset_->edit();
     }
@@ -267,7 +271,7 @@ void DatasetDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
 bool DatasetDelegate::acceptEditor(QWidget *editor) const
 {
     auto *line = qobject_cast<QLineEdit *>(editor);
-    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    auto *view = qobject_cast<QAbstractItemView *>(parent());
     if (!line || !view || line->text() == line->property(kInitialText).toString())
         return true;
     const QModelIndex at = view->currentIndex();
@@ -277,13 +281,40 @@ bool DatasetDelegate::acceptEditor(QWidget *editor) const
     const QString problem = typedValueProblem(valueType(at), line->text(), model->gridColumn(at.column()).caption);
     if (problem.isEmpty())
         return true;
-    warn(editor->window(), problem);
-    line->setFocus(Qt::OtherFocusReason);
+    // The warning takes the focus, which would close the cell (and delete its editor) while the box
+    // is shown: the cell stays open through it, and whatever happened meanwhile, the collector comes
+    // back to the same cell with what he typed.
+    const QPointer<const DatasetDelegate> self(this);
+    const QPointer<QLineEdit> guarded(line);
+    const QPointer<QAbstractItemView> guardedView(view);
+    const QPersistentModelIndex cell(at);
+    const QString typed = line->text();
+    const QString initial = line->property(kInitialText).toString();
+    refusing_ = line;
+    warn(view->window(), problem);
+    if (!self)
+        return false; // the grid went away with its window
+    refusing_ = nullptr;
+    if (guarded) {
+        guarded->setFocus(Qt::OtherFocusReason);
+    } else if (guardedView && cell.isValid()) {
+        guardedView->setFocus(Qt::OtherFocusReason);
+        guardedView->setCurrentIndex(cell);
+        guardedView->edit(cell);
+        if (auto *reopened = qobject_cast<QLineEdit *>(guardedView->indexWidget(cell))) {
+            reopened->setProperty(kInitialText, initial);
+            reopened->setText(typed);
+            reopened->setFocus(Qt::OtherFocusReason);
+        }
+    }
     return false;
 }
 
 bool DatasetDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // The cell being refused keeps its editor while the warning has the focus.
+    if (event->type() == QEvent::FocusOut && object == refusing_)
+        return false;
     // A number or date that does not read is refused where it was typed, the text kept.
     if (isCommitKey(event) && !acceptEditor(qobject_cast<QWidget *>(object)))
         return true;

@@ -82,6 +82,9 @@ protected:
 
 private:
     static db::ColumnType valueType(const QModelIndex &index);
+
+    /// The editor whose text is being refused: its warning is shown.
+    mutable QPointer<QWidget> refusing_;
 };
 
 /// Puts the model in the view, keeps the view's current row and the dataset's current row together

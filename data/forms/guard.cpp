@@ -3,6 +3,7 @@
 #include "data/db/fbclient.h"
 #include "data/forms/messages.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -24,8 +25,10 @@ QWidget *editorOf(QWidget *parent, const QString &field)
 
 } // namespace
 
-bool guard(QWidget *parent, const std::function<void()> &action)
+bool guard(QWidget *window, const std::function<void()> &action)
 {
+    // A box runs an event loop of its own, in which the window that asked may go away.
+    const QPointer<QWidget> parent(window);
     try {
         action();
         return true;

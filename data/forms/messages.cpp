@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QDesktopServices>
@@ -30,17 +31,22 @@ public:
     {
         static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Information, QMessageBox::Question,
                                                   QMessageBox::Critical};
-        QMessageBox box(icons[int(r.kind)], r.title, r.text, r.buttons, parent);
+        // On the heap: a window that goes away while its box is open takes the box with it.
+        const QPointer<QMessageBox> box = new QMessageBox(icons[int(r.kind)], r.title, r.text, r.buttons, parent);
         if (r.defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(r.defaultButton);
+            box->setDefaultButton(r.defaultButton);
         if (r.escapeButton != QMessageBox::NoButton)
-            box.setEscapeButton(r.escapeButton);
+            box->setEscapeButton(r.escapeButton);
         // Centred on the screen, not on the window that asks (which may not be shown yet).
-        box.adjustSize();
+        box->adjustSize();
         const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         if (screen)
-            box.move(screen->availableGeometry().center() - box.rect().center());
-        return QMessageBox::StandardButton(box.exec());
+            box->move(screen->availableGeometry().center() - box->rect().center());
+        const int answer = box->exec();
+        if (box.isNull())
+            return r.escapeButton; // closed with its window: as if Escape were pressed
+        delete box.data();
+        return QMessageBox::StandardButton(answer);
     }
 
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override
@@ -50,10 +56,11 @@ public:
 
     QString openPictureName(QWidget *parent, const QString &caption, const QString &filter) override
     {
-        PictureDialog dialog(parent, caption, filter);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        return dialog.selectedFiles().constFirst();
+        const QPointer<PictureDialog> dialog = new PictureDialog(parent, caption, filter);
+        const bool chosen = dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty();
+        const QString file = chosen ? dialog->selectedFiles().constFirst() : QString();
+        delete dialog.data(); // null when it went with its window
+        return file;
     }
 
     QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
@@ -88,31 +95,40 @@ QString appTitle()
 
 void showWaitBox(QWidget *parent, PendingCall &call)
 {
-    QDialog box(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    box.setObjectName(QStringLiteral("Aguardar_servidor"));
-    box.setWindowTitle(appTitle());
-    box.setModal(true);
-    auto *label = new QLabel(QStringLiteral("A aguardar o servidor…"), &box);
+    // On the heap, as every box: a window that goes away meanwhile takes it along.
+    const QPointer<QDialog> box = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box->setObjectName(QStringLiteral("Aguardar_servidor"));
+    box->setWindowTitle(appTitle());
+    box->setModal(true);
+    auto *label = new QLabel(QStringLiteral("A aguardar o servidor…"), box);
     label->setObjectName(QStringLiteral("Label_aguardar"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), &box);
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("Cancelar"));
-    auto *layout = new QVBoxLayout(&box);
+    auto *layout = new QVBoxLayout(box);
     layout->addWidget(label);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(cancel);
     layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, &box, [&] {
+    QObject::connect(cancel, &QPushButton::clicked, box, [&call, label, cancel] {
         call.cancel();
         label->setText(QStringLiteral("A cancelar…"));
         cancel->setEnabled(false);
     });
-    QObject::connect(&call, &PendingCall::finished, &box, &QDialog::accept);
+    QObject::connect(&call, &PendingCall::finished, box, &QDialog::accept);
     // Escape or the window's close button cancel as "Cancelar" does; the box stays until the
     // call has really ended.
-    while (!call.isFinished()) {
-        if (box.exec() != QDialog::Accepted && !call.isFinished())
+    while (box && !call.isFinished()) {
+        if (box->exec() != QDialog::Accepted && box && !call.isFinished())
             cancel->click();
+    }
+    delete box.data();
+    if (!call.isFinished()) { // the box went with its window: the call is still waited for
+        call.cancel();
+        QEventLoop loop;
+        QObject::connect(&call, &PendingCall::finished, &loop, &QEventLoop::quit);
+        if (!call.isFinished())
+            loop.exec();
     }
 }
 

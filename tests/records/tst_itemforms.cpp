@@ -20,7 +20,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -84,6 +86,9 @@ private slots:
     void enterInTheGridGoesFromCellToCell();
     void typedCells_data();
     void typedCells();
+    void refusedCellStaysOpen_data();
+    void refusedCellStaysOpen();
+    void refusedCellUnderQtsOwnBox();
     void passingThroughChangesNothing();
     void textTheCatalogueCannotHold();
     void anotherUsersChangeIsNotOverwritten();
@@ -750,6 +755,106 @@ void TestItemForms::typedCells()
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
     QCOMPARE(form_->historyQuery().value(column).toString(), typed);
     QCOMPARE(count(historyTable()), 0);
+}
+
+void TestItemForms::refusedCellStaysOpen_data()
+{
+    // What the history grid refuses, committed as a collector does; the box is answered from
+    // inside its own event loop, as a real one is, while the cell's editor has lost the focus.
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("corrected");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("commit");
+    const QString date = formatDate(QDate(1985, 3, 7));
+    const struct {
+        const char *name, *caption, *column, *refused;
+        QString corrected;
+        QVariant stored;
+    } cells[] = {
+        {"date", "Data Aquisição", "DATA_AQUISICAO", "070385", date, QDate(1985, 3, 7)},
+        {"amount", "Valor Compra", "VALOR_COMPRA", "12,34,5", QStringLiteral("12,34"), 12.34},
+        {"quantity", "Qtd", "QTD", "abc", QStringLiteral("2"), 2},
+    };
+    for (const auto &c : cells)
+        for (const auto &[key, keyName] : {std::pair{Qt::Key_Return, "Enter"}, std::pair{Qt::Key_Tab, "Tab"}})
+            QTest::addRow("%s, %s", c.name, keyName)
+                << QString::fromUtf8(c.caption) << QString::fromLatin1(c.column) << QString::fromLatin1(c.refused)
+                << c.corrected << c.stored << int(key);
+}
+
+void TestItemForms::refusedCellStaysOpen()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, column);
+    QFETCH(QString, refused);
+    QFETCH(QString, corrected);
+    QFETCH(QVariant, stored);
+    QFETCH(int, commit);
+    const int item = addItem(QStringLiteral("uma"));
+    open();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    click("cxButton16");
+    QWidget *focusInBox = nullptr;
+    boxes().responder = [&](const MessageRequest &) {
+        focusInBox = QApplication::focusWidget();
+        return QMessageBox::Ok;
+    };
+    const QPointer<QWidget> editor = typeCell(caption, refused, Qt::Key(commit));
+
+    // The warning, then the same cell open again with what was typed, the focus in it.
+    QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
+    QVERIFY2(boxes().texts().first().contains(refused), qPrintable(boxes().texts().first()));
+    QVERIFY2(boxes().texts().first().contains(caption), qPrintable(boxes().texts().first()));
+    QVERIFY(focusInBox != editor.data()); // the box really had the focus
+    QVERIFY(editor);
+    const QModelIndex cell = grid()->model()->index(form_->historyQuery().currentIndex(), gridColumn(caption));
+    QCOMPARE(grid()->view()->currentIndex(), cell);
+    QCOMPARE(grid()->view()->indexWidget(cell), editor.data());
+    QCOMPARE(qobject_cast<QLineEdit *>(editor.data())->text(), refused);
+    QTRY_COMPARE(QApplication::focusWidget(), editor.data());
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
+
+    // The form goes on: the collector mends the cell and saves.
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    typeText(editor, corrected);
+    QTest::keyClick(editor, Qt::Key_Return);
+    click("cxButton17");
+    QCOMPARE(boxes().requests.size(), 1);
+    QCOMPARE(db().scalar(QStringLiteral("select ") + column + QStringLiteral(" from ") + historyTable() +
+                             QStringLiteral(" where ") + link() + QStringLiteral(" = ?"),
+                         {item}),
+             stored);
+}
+
+void TestItemForms::refusedCellUnderQtsOwnBox()
+{
+    // Qt's own box, not the test double: closed from a timer by Enter, as the collector presses OK.
+    addItem(QStringLiteral("uma"));
+    open();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    setMessages(nullptr);
+    QStringList shown;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            shown << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    click("cxButton16");
+    const QPointer<QWidget> editor = typeCell(QStringLiteral("Data Aquisição"), QStringLiteral("070385"));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("070385")), qPrintable(shown.first()));
+    QVERIFY(editor);
+    QCOMPARE(qobject_cast<QLineEdit *>(editor.data())->text(), QStringLiteral("070385"));
+    form_->activateWindow(); // as the window manager does when the box closes
+    QTRY_COMPARE(QApplication::focusWidget(), editor.data());
+    QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
 }
 
 void TestItemForms::passingThroughChangesNothing()
