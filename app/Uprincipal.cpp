@@ -1,13 +1,14 @@
 #include "Uprincipal.h"
+#include "ui/look/colours.h"
 
-#include "data/forms/editstyle.h"
-#include "data/forms/guard.h"
-#include "data/forms/messages.h"
+#include "ui/look/editstyle.h"
+#include "ui/formkit/guard.h"
+#include "ui/formkit/messages.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
-#include "data/forms/serverwait.h"
-#include "resources/artwork.h"
-#include "resources/sidebarkeys.h"
+#include "ui/formkit/serverwait.h"
+#include "ui/look/artwork.h"
+#include "ui/formkit/sidebarkeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -183,13 +184,13 @@ void TFprincipal::buildLoginPanel()
 
     // The box's look is given once its controls exist under their names: the line edit reads its
     // password character when a sheet first reaches it.
-    cxGroupBox1->setStyleSheet(QStringLiteral(
-        "QGroupBox#cxGroupBox1 { background-color: white; border: 1px solid rgb(0, 160, 200); margin-top: 7px;"
-        " font-family: Verdana; font-size: 8pt; color: rgb(38, 38, 38); }\n"
+    cxGroupBox1->setStyleSheet(look::styleSheet(QStringLiteral(
+        "QGroupBox#cxGroupBox1 { background-color: white; border: 1px solid @accent; margin-top: 7px;"
+        " font-family: Verdana; font-size: 8pt; color: @text; }\n"
         "QGroupBox#cxGroupBox1::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px;"
         " padding: 0px; background-color: white; }\n"
-        "QLabel { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }\n"
-        "QLineEdit#cxpassword { lineedit-password-character: 42; }")); // each typed character shown as '*'
+        "QLabel { color: @text; font-family: Verdana; font-size: 8pt; }\n"
+        "QLineEdit#cxpassword { lineedit-password-character: 42; }"))); // each typed character shown as '*'
     applyEditStyle(cxGroupBox1);
 
     // Under the box: why the list is empty when the server could not be reached at start.

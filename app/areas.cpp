@@ -1,5 +1,5 @@
 #include "areas.h"
-#include "data/forms/guard.h"
+#include "ui/formkit/guard.h"
 
 #include "Uprincipal.h"
 #include "config/Uconfig.h"

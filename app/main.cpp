@@ -5,7 +5,7 @@
 #include "app/runend.h"
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
-#include "data/forms/messages.h"
+#include "ui/formkit/messages.h"
 
 #include <QApplication>
 

@@ -9,7 +9,7 @@
 #include "app/Uprincipal.h"
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
-#include "data/forms/messages.h"
+#include "ui/formkit/messages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -8,7 +8,7 @@
 #include "coincatalogue.h"
 
 #include "data/catalogue/catalogue.h"
-#include "data/forms/datasetgrid.h"
+#include "ui/formkit/datasetgrid.h"
 #include "data/db/fbhandles.h"
 #include "search/searchcontext.h"
 #include "search/Ufiltro_dados.h"

@@ -2,8 +2,8 @@
 
 #include "benchsupport.h"
 
-#include "data/forms/messages.h"
-#include "data/forms/serverwait.h"
+#include "ui/formkit/messages.h"
+#include "ui/formkit/serverwait.h"
 #include "records/Umoeda.h"
 #include "records/photobox.h"
 

@@ -1,10 +1,10 @@
 #include "Uconfig.h"
-#include "data/forms/guard.h"
+#include "ui/formkit/guard.h"
 
 #include "config/tablespage.h"
 #include "config/userspage.h"
-#include "resources/artwork.h"
-#include "resources/sidebarkeys.h"
+#include "ui/look/artwork.h"
+#include "ui/formkit/sidebarkeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

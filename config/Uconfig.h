@@ -2,7 +2,7 @@
 // The configuration form: a small side bar in front of two pages, the user accounts and the
 // lookup tables.
 
-#include "data/forms/recordform.h"
+#include "ui/formkit/recordform.h"
 
 #include <functional>
 

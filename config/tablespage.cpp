@@ -1,7 +1,8 @@
 #include "tablespage.h"
-#include "data/forms/guard.h"
+#include "ui/look/colours.h"
+#include "ui/formkit/guard.h"
 
-#include "data/forms/editstyle.h"
+#include "ui/look/editstyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -211,7 +212,7 @@ void TablesPage::buildScreen()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setStyleSheet(QStringLiteral("QLabel { color: rgb(38, 38, 38); font-family: Verdana; font-size: 8pt; }"));
+    setStyleSheet(look::styleSheet(QStringLiteral("QLabel { color: @text; font-family: Verdana; font-size: 8pt; }")));
     applyEditStyle(this);
 }
 

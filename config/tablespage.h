@@ -3,8 +3,8 @@
 // catalogue, rebuilt with one column per table column, refusing a new row whose description the
 // table already holds.
 
-#include "data/forms/datasetgrid.h"
-#include "data/forms/recordbar.h"
+#include "ui/formkit/datasetgrid.h"
+#include "ui/formkit/recordbar.h"
 
 #include <QWidget>
 

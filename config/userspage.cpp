@@ -1,6 +1,7 @@
 #include "userspage.h"
+#include "ui/look/colours.h"
 
-#include "data/forms/editstyle.h"
+#include "ui/look/editstyle.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 
@@ -276,13 +277,14 @@ void UsersPage::buildScreen()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setStyleSheet(QStringLiteral("QLabel, QGroupBox, QCheckBox { color: rgb(38, 38, 38); font-family: Verdana;"
-                                 " font-size: 8pt; }\n"
-                                 "QGroupBox { background-color: white; border: 1px solid rgb(0, 160, 200);"
-                                 " margin-top: 7px; }\n"
-                                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                                 " left: 10px; padding: 0px; background-color: white; }\n"
-                                 "QLineEdit { lineedit-password-character: 42; }"));
+    setStyleSheet(
+        look::styleSheet(QStringLiteral("QLabel, QGroupBox, QCheckBox { color: @text; font-family: Verdana;"
+                                        " font-size: 8pt; }\n"
+                                        "QGroupBox { background-color: white; border: 1px solid @accent;"
+                                        " margin-top: 7px; }\n"
+                                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                                        " left: 10px; padding: 0px; background-color: white; }\n"
+                                        "QLineEdit { lineedit-password-character: 42; }")));
     applyEditStyle(this);
 
     QList<QWidget *> order{nome_,         contacto, funcao,  inserir,    editar,    eliminar,

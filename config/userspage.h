@@ -3,8 +3,8 @@
 // and a password set or changed through two password boxes. Passwords are stored as salted
 // hashes, never as typed.
 
-#include "data/forms/boundeditors.h"
-#include "data/forms/recordbar.h"
+#include "ui/formkit/boundeditors.h"
+#include "ui/formkit/recordbar.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "Ucontactos.h"
-#include "data/forms/guard.h"
+#include "ui/formkit/guard.h"
 
-#include "data/forms/editstyle.h"
-#include "resources/artwork.h"
+#include "ui/look/editstyle.h"
+#include "ui/look/artwork.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 // The collector's contacts book: one record form over the table contactos.
 
-#include "data/forms/boundeditors.h"
-#include "data/forms/recordbar.h"
-#include "data/forms/recordform.h"
+#include "ui/formkit/boundeditors.h"
+#include "ui/formkit/recordbar.h"
+#include "ui/formkit/recordform.h"
 
 namespace tal {
 

@@ -1,6 +1,7 @@
 #include "historygrid.h"
+#include "ui/look/colours.h"
 
-#include "data/forms/gridexport.h"
+#include "ui/formkit/gridexport.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,8 +15,6 @@
 namespace tal {
 
 namespace {
-
-const QColor kAccent(0, 160, 200);
 
 bool isEnter(const QEvent *event)
 {
@@ -84,7 +83,7 @@ HistoryGrid::HistoryGrid(Dataset &history, std::vector<GridColumn> columns, cons
     // White, and the selected row in the accent colour while the grid does not have the focus.
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, kAccent);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, look::kAccent);
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
     view_->setPalette(pal);
     view_->installEventFilter(this);
@@ -93,7 +92,7 @@ HistoryGrid::HistoryGrid(Dataset &history, std::vector<GridColumn> columns, cons
     footer_->setFixedHeight(20);
     footer_->setAutoFillBackground(true);
     QPalette fp = footer_->palette();
-    fp.setColor(QPalette::Window, QColor(240, 240, 240));
+    fp.setColor(QPalette::Window, look::kFooter);
     footer_->setPalette(fp);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

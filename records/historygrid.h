@@ -3,7 +3,7 @@
 // columns share the grid's width in fixed proportions, with a footer that totals the collection
 // value, and Enter moving from cell to cell.
 
-#include "data/forms/datasetgrid.h"
+#include "ui/formkit/datasetgrid.h"
 
 #include <QTableView>
 

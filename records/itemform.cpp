@@ -1,11 +1,12 @@
 #include "itemform.h"
-#include "data/forms/guard.h"
+#include "ui/look/colours.h"
+#include "ui/formkit/guard.h"
 
-#include "data/forms/editstyle.h"
+#include "ui/look/editstyle.h"
 #include "search/searchcontext.h"
 #include "historygrid.h"
 #include "photobox.h"
-#include "resources/artwork.h"
+#include "ui/look/artwork.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,6 @@ namespace tal {
 
 namespace {
 
-const QColor kAccent(0, 160, 200);
 const QString kId = QStringLiteral("ID");
 const QString kPersonalCode = QStringLiteral("COD_PESSOAL");
 const QString kPersonalNumber = QStringLiteral("NUM_COD_PESSOAL");
@@ -604,7 +604,7 @@ QWidget *ItemForm::buildHistory(ScreenParts &parts)
     title->setFixedHeight(29);
     title->setContentsMargins(8, 0, 0, 0);
     QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, kAccent);
+    titlePalette.setColor(QPalette::WindowText, look::kAccent);
     title->setPalette(titlePalette);
 
     grid_ = new HistoryGrid(*history_, historyColumns(), QStringLiteral("VALOR_COMERCIAL"), this);

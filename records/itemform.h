@@ -3,10 +3,10 @@
 // data sheet (itemkind.h). Above, the item's fields and its two photos; below, its acquisition
 // history with a bar of its own.
 
-#include "data/forms/boundeditors.h"
-#include "data/forms/datasetgrid.h"
-#include "data/forms/recordbar.h"
-#include "data/forms/recordform.h"
+#include "ui/formkit/boundeditors.h"
+#include "ui/formkit/datasetgrid.h"
+#include "ui/formkit/recordbar.h"
+#include "ui/formkit/recordform.h"
 #include "records/itemkind.h"
 
 #include <QDialog>

@@ -1,7 +1,8 @@
 #include "photobox.h"
+#include "ui/look/colours.h"
 
 #include "data/db/errors.h"
-#include "data/forms/messages.h"
+#include "ui/formkit/messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,8 +90,6 @@ QString pictureDialogFilter()
 
 namespace {
 
-const QColor kAccent(0, 160, 200);
-
 } // namespace
 
 PhotoView::PhotoView(QWidget *parent) : QWidget(parent)
@@ -123,7 +122,7 @@ void PhotoView::paintEvent(QPaintEvent *)
     }
     if (hasFocus()) { // the focus frame, over the picture's edge
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.setPen(QPen(kAccent, 2));
+        p.setPen(QPen(look::kAccent, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
@@ -187,11 +186,11 @@ PhotoBox::PhotoBox(const QString &caption, const PhotoBoxNames &names, QSize box
 
     // The caption sits on the frame's top line, so that the picture area fits below it inside
     // the frame, even in the banknote's low boxes.
-    setStyleSheet(
-        QStringLiteral("QGroupBox { background-color: white; border: 1px solid rgb(0, 160, 200); margin-top: 6px;"
-                       " font-family: Verdana; font-size: 11px; color: rgb(38, 38, 38); }\n"
+    setStyleSheet(look::styleSheet(
+        QStringLiteral("QGroupBox { background-color: white; border: 1px solid @accent; margin-top: 6px;"
+                       " font-family: Verdana; font-size: 11px; color: @text; }\n"
                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
-                       " padding: 0px; background-color: white; }"));
+                       " padding: 0px; background-color: white; }")));
     placePicture();
 }
 

@@ -4,10 +4,10 @@
 #include "resultsgrid.h"
 #include "searchwindow.h"
 
-#include "data/forms/gridexport.h"
-#include "data/forms/guard.h"
-#include "data/forms/messages.h"
-#include "data/forms/recordbar.h"
+#include "ui/formkit/gridexport.h"
+#include "ui/formkit/guard.h"
+#include "ui/formkit/messages.h"
+#include "ui/formkit/recordbar.h"
 #include "search/searchcontext.h"
 #include "data/db/textsearch.h"
 

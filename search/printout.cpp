@@ -1,7 +1,7 @@
 #include "printout.h"
 
-#include "data/forms/datasetgrid.h"
-#include "data/forms/guard.h"
+#include "ui/formkit/datasetgrid.h"
+#include "ui/formkit/guard.h"
 
 #include <QApplication>
 #include <QPainter>

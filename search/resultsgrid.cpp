@@ -1,7 +1,8 @@
 #include "resultsgrid.h"
+#include "ui/look/colours.h"
 
-#include "data/forms/datasetgrid.h"
-#include "data/forms/messages.h"
+#include "ui/formkit/datasetgrid.h"
+#include "ui/formkit/messages.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -192,7 +193,7 @@ ResultsFooter::ResultsFooter(QTableView *view, int column, QWidget *parent)
 {
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(240, 240, 240));
+    p.setColor(QPalette::Window, look::kFooter);
     setPalette(p);
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     connect(view->horizontalHeader(), &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));

@@ -1,6 +1,6 @@
 #include "searchwindow.h"
 
-#include "resources/artwork.h"
+#include "ui/look/artwork.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // How an action that fails ends: a rule or a hook that has already told the user throws Abort;
 // a value the catalogue cannot take throws a Warning; a row another user changed since it was read
-// throws StaleRow; anything else reaches the standard error box (data/forms/guard.h), in Portuguese
+// throws StaleRow; anything else reaches the standard error box (ui/formkit/guard.h), in Portuguese
 // where the engine's code is one a collector meets.
 
 #include <QString>

@@ -2,7 +2,7 @@
 // and the exit question.
 #include "app/Uprincipal.h"
 #include "app/qttexts.h"
-#include "data/forms/guard.h"
+#include "ui/formkit/guard.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 #include "tests/support/fakemessages.h"

@@ -2,8 +2,8 @@
 // Firebird server of its own and stops it under the program.
 #include "app/Uprincipal.h"
 #include "data/catalogue/catalogue.h"
-#include "data/forms/guard.h"
-#include "data/forms/serverwait.h"
+#include "ui/formkit/guard.h"
+#include "ui/formkit/serverwait.h"
 #include "data/auth/passwordhash.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/ownserver.h"

@@ -6,7 +6,7 @@
 #include "config/Uconfig.h"
 #include "contacts/Ucontactos.h"
 #include "data/auth/passwordhash.h"
-#include "data/forms/picturedialog.h"
+#include "ui/formkit/picturedialog.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/historygrid.h"

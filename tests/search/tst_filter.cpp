@@ -1,7 +1,7 @@
 // The data filter driven through its controls against a real catalogue: what each criterion lists
 // and sums, the kind warning, "Limpar", the checks made before the database, the double-click that
 // opens a record form, and the printout's criteria summary and pages read back from a PDF.
-#include "data/forms/datasetgrid.h"
+#include "ui/formkit/datasetgrid.h"
 #include "data/auth/session.h"
 #include "records/itemform.h"
 #include "search/Ufiltro_dados.h"

@@ -1,7 +1,7 @@
 #include "fakemessages.h"
 
-#include "data/forms/picturedialog.h"
-#include "data/forms/serverwait.h"
+#include "ui/formkit/picturedialog.h"
+#include "ui/formkit/serverwait.h"
 
 #include <QApplication>
 #include <QDialog>

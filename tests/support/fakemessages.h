@@ -2,7 +2,7 @@
 // A stand-in for the message boxes, file dialogs and desktop calls: it records what the program
 // asked and answers as the test told it to.
 
-#include "data/forms/messages.h"
+#include "ui/formkit/messages.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // ini.ini is read) made current, and a program folder (photo store, manual) set as the
 // executable's. Both are temporary and put back afterwards.
 
-#include "data/forms/messages.h"
+#include "ui/formkit/messages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,22 @@
+#pragma once
+// The program's colours, written once. Style sheets name them (@accent, @text, @line, @footer) and
+// get them put in by styleSheet().
+
+#include <QColor>
+#include <QString>
+
+namespace tal::look {
+
+/// Frames, the focus mark, the selected row of a grid without the focus, the record bar's line.
+inline const QColor kAccent{0, 160, 200};
+/// Captions and the text of the editors.
+inline const QColor kText{38, 38, 38};
+/// Thin borders of buttons and editors.
+inline const QColor kLine{225, 225, 225};
+/// Footers of grids.
+inline const QColor kFooter{240, 240, 240};
+
+/// `sheet` with each colour's name (@accent, @text, @line, @footer) replaced by the colour.
+QString styleSheet(QString sheet);
+
+} // namespace tal::look
