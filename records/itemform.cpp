@@ -5,6 +5,7 @@
 #include "ui/look/editstyle.h"
 #include "search/searchcontext.h"
 #include "historygrid.h"
+#include "itemphotos.h"
 #include "photobox.h"
 #include "ui/look/artwork.h"
 
@@ -50,7 +51,8 @@ ItemFormOpeners &itemFormOpeners()
 ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
     : RecordForm(parent), kind_(kind), connection_(connection),
       main_(new Dataset(connection, kind.data.table, kId, this)),
-      history_(new Dataset(connection, kind.data.historyTable, kId, this))
+      history_(new Dataset(connection, kind.data.historyTable, kId, this)),
+      photos_(std::make_unique<ItemPhotos>(connection, photoStoreFolder()))
 {
     setObjectName(kind.screen.formName);
     main_->setObjectName(kind.data.query);
@@ -80,6 +82,8 @@ ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *pa
     watch(*main_);
     watch(*history_);
     buildScreen();
+    for (PhotoBox *box : {front_, back_})
+        box->setFinder([this](const QString &stored) { return photos_->find(stored); });
 }
 
 ItemForm::~ItemForm() = default;
@@ -336,8 +340,9 @@ void ItemForm::choosePhoto(Side side)
         if (chosen.isEmpty())
             return;
         const QString code = side == Side::Front ? kind_.data.frontCode : kind_.data.backCode;
-        item.setValue(photoField(side), copyIntoPhotoStore(chosen, photoFileName(number, code, chosen)));
+        item.setValue(photoField(side), photos_->copyIn(chosen, photoFileName(number, code, chosen)));
         displayPhotos(true);
+        photos_->keepInCatalogue(textOf(item.value(photoField(side)))); // so that it travels with the catalogue
     });
 }
 
@@ -353,7 +358,7 @@ void ItemForm::openPhoto(Side side)
 {
     const QString path = textOf(main_->value(photoField(side)));
     if (!path.isEmpty())
-        messages().openWithDesktop(QUrl::fromLocalFile(path));
+        messages().openWithDesktop(QUrl::fromLocalFile(photos_->openable(path)));
 }
 
 void ItemForm::displayPhotos(bool reread)

@@ -19,6 +19,7 @@
 namespace tal {
 
 class HistoryGrid;
+class ItemPhotos;
 class PhotoBox;
 
 class ItemForm;
@@ -113,6 +114,7 @@ private:
     HistoryGrid *grid_ = nullptr;
     PhotoBox *front_ = nullptr;
     PhotoBox *back_ = nullptr;
+    std::unique_ptr<ItemPhotos> photos_; // this computer's photo store and the catalogue's pictures
     bool savingItemForHistory_ = false;
     std::optional<bool> catalogueNumbers_;
 };

@@ -1,9 +1,9 @@
 #include "photobox.h"
 #include "ui/look/colours.h"
 
-#include "data/db/errors.h"
 #include "ui/formkit/messages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -28,41 +27,6 @@ QString photoFileName(int number, const QString &sideCode, const QString &chosen
     const QString name = QFileInfo(chosenFile).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return QString::number(number) + sideCode + (dot < 0 ? QString() : name.mid(dot));
-}
-
-QString copyIntoPhotoStore(const QString &source, const QString &fileName)
-{
-    const QString folder = photoStoreFolder();
-    const QString target = folder + QLatin1Char('/') + fileName;
-    const auto refuse = [&](const QString &why) {
-        throw Warning(QStringLiteral("Não foi possível copiar a imagem para a pasta das fotografias (%1): %2\n"
-                                     "A fotografia anterior mantém-se.")
-                          .arg(QDir::toNativeSeparators(folder), why));
-    };
-    // Choosing the very file already in the store leaves it as it is.
-    const QFileInfo from(source);
-    const QFileInfo to(target);
-    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-        return target;
-    if (!QDir().mkpath(folder))
-        refuse(QStringLiteral("a pasta não pode ser criada"));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        refuse(in.errorString());
-    // Written beside the old file under a temporary name and put in its place only when whole: a
-    // copy that fails (a full disk, a folder that cannot be written) leaves the old photo intact.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        refuse(out.errorString());
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (out.write(chunk) != chunk.size())
-            refuse(out.errorString());
-    if (in.error() != QFileDevice::NoError)
-        refuse(in.errorString());
-    if (!out.commit())
-        refuse(out.errorString());
-    return target;
 }
 
 QString pictureDialogFilter()
@@ -222,22 +186,30 @@ void PhotoBox::display(const QString &path, bool reread)
         return;
     shown_ = path;
     shownOnce_ = true;
-    // A missing file, an empty path or a file that is no picture all show an empty box.
-    QImage picture;
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        // Keep only what the area can show: a camera's photo need not be decoded or kept whole.
-        // Decoding straight at that size is several times faster than decoding, then scaling.
-        QSize fit = view_->size() * view_->devicePixelRatio() * 2;
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            fit.transpose(); // the file is stored turned; it is scaled before it is turned
-        const QSize stored = reader.size();
-        if (stored.isValid() && (stored.width() > fit.width() || stored.height() > fit.height()))
-            reader.setScaledSize(stored.scaled(fit, Qt::KeepAspectRatio));
-        picture = reader.read();
-    }
-    view_->setPicture(picture);
+    // Nowhere, an empty path or a file that is no picture all show an empty box.
+    photos::PhotoLocator::Found found;
+    if (!path.isEmpty() && finder_)
+        found = finder_(path);
+    else if (!path.isEmpty() && QFileInfo(path).isFile())
+        found.file = path;
+    QBuffer copy(&found.picture);
+    QImageReader reader;
+    if (!found.file.isEmpty())
+        reader.setFileName(found.file);
+    else if (!found.picture.isEmpty())
+        reader.setDevice(&copy); // the catalogue's copy, which the photo store could not take
+    else
+        return view_->setPicture(QImage());
+    reader.setAutoTransform(true);
+    // Keep only what the area can show: a camera's photo need not be decoded or kept whole.
+    // Decoding straight at that size is several times faster than decoding, then scaling.
+    QSize fit = view_->size() * view_->devicePixelRatio() * 2;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        fit.transpose(); // the file is stored turned; it is scaled before it is turned
+    const QSize stored = reader.size();
+    if (stored.isValid() && (stored.width() > fit.width() || stored.height() > fit.height()))
+        reader.setScaledSize(stored.scaled(fit, Qt::KeepAspectRatio));
+    view_->setPicture(reader.read());
 }
 
 } // namespace tal

@@ -3,8 +3,12 @@
 // picture area, its pop-up menu ("Abrir Imagem", "Apagar Imagem") and the double-click that opens
 // the stored file in the desktop's viewer.
 
+#include "data/photos/photolocator.h"
+
 #include <QGroupBox>
 #include <QImage>
+
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -17,9 +21,6 @@ QString photoStoreFolder();
 /// The name a chosen file gets in the photo store: the item's number, the side code ("MF", "MV",
 /// "NF", "NV") and the chosen file's own extension, dot and letter case kept (none when it has none).
 QString photoFileName(int number, const QString &sideCode, const QString &chosenFile);
-/// Copies `source` into the photo store as `fileName`, replacing a file of that name only once the
-/// copy is whole; gives the copy's full path. Throws Warning, the old file untouched, on failure.
-QString copyIntoPhotoStore(const QString &source, const QString &fileName);
 /// The picture dialog's file types: every picture format this platform can show, together and one by one.
 QString pictureDialogFilter();
 
@@ -70,8 +71,12 @@ public:
     QAction *forgetAction() const { return forget_; }
     QMenu *menu() const { return menu_; }
 
-    /// Shows the file at `path`, or an empty box when it is missing or is no picture. Reads the file
-    /// again only when `reread` is set or the path differs from the one shown.
+    /// How the box finds the picture of a stored path; unset, only a file at the path itself shows.
+    using Finder = std::function<photos::PhotoLocator::Found(const QString &storedPath)>;
+    void setFinder(Finder finder) { finder_ = std::move(finder); }
+
+    /// Shows the photo of the stored `path`, or an empty box when it is nowhere or is no picture.
+    /// Looks for it again only when `reread` is set or the path differs from the one shown.
     void display(const QString &path, bool reread);
 
 protected:
@@ -85,6 +90,7 @@ private:
     QMenu *menu_;
     QAction *choose_;
     QAction *forget_;
+    Finder finder_;
     QString shown_;
     bool shownOnce_ = false;
 };

@@ -437,3 +437,23 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+-- Photos that travel with the catalogue. FOTOGRAFIA keeps each distinct picture once, as a display
+-- copy (at most 1920 pixels on its longest side, about 250 KB), under the SHA-256 of the file the
+-- collector chose, in lower-case hex; the original stays in the photo store of the computer it was
+-- chosen on. FOTOGRAFIA_NOME links the name a photo has in the photo stores (what FOTO_FRENTE or
+-- FOTO_VERSO holds after its last '\' or '/', "12MF.JPG") to its picture. A computer that finds no
+-- file at the stored path nor of that name in its own photo store reads the picture from here.
+-- A catalogue made before these tables gets them (these two statements) when a photo is first kept.
+CREATE TABLE FOTOGRAFIA (
+  SHA256                   CHAR(64) NOT NULL,
+  IMAGEM                   BLOB SUB_TYPE BINARY,
+  CONSTRAINT PK_FOTOGRAFIA PRIMARY KEY (SHA256)
+);
+CREATE TABLE FOTOGRAFIA_NOME (
+  NOME                     VARCHAR(250) NOT NULL,
+  SHA256                   CHAR(64) NOT NULL,
+  CONSTRAINT PK_FOTOGRAFIA_NOME PRIMARY KEY (NOME)
+);
+
+COMMIT;

@@ -2,8 +2,10 @@
 // starting lists and a first user. PATH is a file path (embedded engine) or host:/path on a server,
 // reached with ISC_USER / ISC_PASSWORD.
 // talerium-catalogue backup | restore | check ...: backups, in command.h.
+// talerium-catalogue photos CATALOGUE [PHOTO-STORE]: where the photos are, in photoscommand.h.
 
 #include "tools/catalogue/command.h"
+#include "tools/catalogue/photoscommand.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
 
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("talerium-catalogue"));
     if (argc > 1 && tal::backup::isCommand(QString::fromLocal8Bit(argv[1])))
         return tal::backup::runCommand(QCoreApplication::arguments().mid(1));
+    if (argc > 1 && tal::photos::isPhotosCommand(QString::fromLocal8Bit(argv[1])))
+        return tal::photos::runPhotosCommand(QCoreApplication::arguments().mid(1));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
