@@ -62,10 +62,19 @@ DisplayCopy DisplayCopy::of(const QString &file)
             return copy;
     }
     const QImage flat = flattened(image);
-    for (copy.quality = kQuality;; copy.quality -= 10) {
+    copy.quality = kQuality;
+    copy.bytes = jpeg(flat, copy.quality);
+    if (copy.bytes.size() > kMaxBytes) {
+        copy.quality = kDetailQuality;
         copy.bytes = jpeg(flat, copy.quality);
-        if (copy.bytes.size() <= kMaxBytes || copy.quality <= 52)
-            break;
+    }
+    // Fewer pixels rather than a lower quality still: blocks show more than a softer picture.
+    QSize side = flat.size();
+    while (copy.bytes.size() > kMaxBytes && std::max(side.width(), side.height()) * 17 / 20 >= kLongestSide / 2) {
+        side = side * 17 / 20;
+        const QImage smaller = flat.scaled(side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        copy.bytes = jpeg(smaller, copy.quality);
+        copy.size = smaller.size();
     }
     if (copy.bytes.isEmpty())
         copy.quality = 0;
