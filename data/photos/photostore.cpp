@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace tal::photos {
 
@@ -65,9 +66,17 @@ QString PhotoStore::write(const QString &name, const QByteArray &bytes) const
     if (name.isEmpty() || !QDir().mkpath(folder_))
         return QString();
     const QString target = folder_ + QLatin1Char('/') + name;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Under a name of its own until whole. Not forced to the disk: the catalogue keeps the picture,
+    // and a copy lost in a crash is only read from it again.
+    QTemporaryFile out(folder_ + QStringLiteral("/.XXXXXX.parcial"));
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush())
         return QString();
+    out.setAutoRemove(false);
+    if (!out.rename(target)) {
+        out.remove();
+        // Another program (another form) may have put it there meanwhile.
+        return QFileInfo(target).isFile() ? target : QString();
+    }
     return target;
 }
 
