@@ -1,6 +1,6 @@
 #include "data/db/errors.h"
 
-#include "data/db/fbclient.h"
+#include "data/db/dberror.h"
 
 #include <ibase.h>
 

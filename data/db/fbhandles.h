@@ -14,6 +14,11 @@ inline Firebird::IMaster *master()
     return m;
 }
 
+inline Firebird::IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
 /// A status object of our own, disposed with the scope; `&status` is what the API calls take.
 struct Status {
     Firebird::IStatus *raw = master()->getStatus();
