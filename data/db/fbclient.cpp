@@ -1,4 +1,5 @@
 #include "data/db/fbclient.h"
+#include "data/db/cp1252.h"
 #include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
@@ -25,25 +26,6 @@ using fb::Ref;
 using fb::Status;
 using fb::util;
 
-// Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
-// itself converts them, so that they survive a round trip.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-/// The Windows-1252 byte of `u`, or -1 when it has none.
-int cp1252Byte(char16_t u)
-{
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return u;
-    for (int k = 0; k < 32; ++k)
-        if (kCp1252High[k] == u)
-            return 0x80 + k;
-    return -1;
-}
-
 bool isUnicodeCharset(unsigned cs)
 {
     cs &= 0xFF; // a collation may ride in the upper bits
@@ -52,12 +34,12 @@ bool isUnicodeCharset(unsigned cs)
 
 QString decodeText(const char *data, int size, unsigned charset)
 {
-    return isUnicodeCharset(charset) ? QString::fromUtf8(data, size) : decodeCp1252(data, size);
+    return isUnicodeCharset(charset) ? QString::fromUtf8(data, size) : Cp1252::decode(data, size);
 }
 
 QByteArray encodeText(const QString &text, unsigned charset)
 {
-    return isUnicodeCharset(charset) ? text.toUtf8() : encodeCp1252(text);
+    return isUnicodeCharset(charset) ? text.toUtf8() : Cp1252::encode(text);
 }
 
 struct OutputField;
@@ -480,47 +462,6 @@ int ResultSet::indexOf(const QString &name) const
         if ((*columns)[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
-}
-
-QString decodeCp1252(const char *data, int size)
-{
-    QString out(size, Qt::Uninitialized);
-    QChar *o = out.data();
-    for (int i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        o[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(char16_t(b));
-    }
-    return out;
-}
-
-QByteArray encodeCp1252(const QString &text)
-{
-    QByteArray out(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int b = cp1252Byte(text[i].unicode());
-        if (b < 0)
-            throw DbError(0, QString(),
-                          QStringLiteral("O texto tem caracteres que o catálogo não consegue guardar: %1")
-                              .arg(unrepresentableCp1252(text)));
-        out[i] = char(b);
-    }
-    return out;
-}
-
-QString unrepresentableCp1252(const QString &text)
-{
-    QString found;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (cp1252Byte(text[i].unicode()) >= 0)
-            continue;
-        // A character beyond the first plane comes as a surrogate pair: keep the two together.
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, n);
-        if (!found.contains(one))
-            found += (found.isEmpty() ? QString() : QStringLiteral(" ")) + one;
-        i += n - 1;
-    }
-    return found;
 }
 
 Credentials Credentials::fromEnvironment()

@@ -53,14 +53,6 @@ struct ExecResult {
     Row returning;
 };
 
-/// Windows-1252 <-> Unicode for text the server stores without a character set. Every byte has a
-/// character (the five that Windows-1252 leaves undefined map to the C1 controls), so text read
-/// is written back unchanged.
-QString decodeCp1252(const char *data, int size);
-/// Throws DbError for a character Windows-1252 cannot hold: nothing is ever stored as '?'.
-QByteArray encodeCp1252(const QString &text);
-/// The distinct characters of `text` that Windows-1252 cannot hold (empty when all can).
-QString unrepresentableCp1252(const QString &text);
 /// The longest text the program writes into a text blob (notes), in characters.
 constexpr qsizetype kMaxTextBlobLength = 1024 * 1024;
 

@@ -1,5 +1,6 @@
 // The Firebird layer against real catalogues: keys, text encoding, parameters, errors.
 #include "data/catalogue/catalogue.h"
+#include "data/db/cp1252.h"
 #include "data/db/errors.h"
 #include "data/db/fbclient.h"
 #include "tests/support/testcatalogue.h"
@@ -89,7 +90,7 @@ void TestFbClient::textTheCatalogueCannotHoldIsRefused()
     // Nothing is ever stored as '?': a character outside Windows-1252 stops the statement.
     QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"),
                                                     {QStringLiteral("Ελλάδα")}));
-    QCOMPARE(db::unrepresentableCp1252(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
+    QCOMPARE(db::Cp1252::unrepresentable(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
              QStringLiteral("Ε λ ά δ α 🙂"));
     // A text longer than a parameter can carry is refused whole, never cut to its last 16 bits.
     QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("update contactos set obs = obs where nome = ?"),
