@@ -456,22 +456,6 @@ QByteArray dpb(const Credentials &c, bool create)
 
 } // namespace
 
-int ResultSet::indexOf(const QString &name) const
-{
-    for (size_t i = 0; i < columns->size(); ++i)
-        if ((*columns)[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-Credentials Credentials::fromEnvironment()
-{
-    const QString user = qEnvironmentVariable("ISC_USER");
-    const QString password = qEnvironmentVariable("ISC_PASSWORD");
-    return {user.isEmpty() ? QStringLiteral("SYSDBA") : user,
-            password.isEmpty() ? QStringLiteral("masterkey") : password};
-}
-
 struct Connection::Impl {
     Ref<IAttachment> attachment;
     Ref<ITransaction> reader; // long-lived, read-only, read committed
@@ -848,12 +832,8 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
 ResultSet Connection::query(const QString &sql, const QVariantList &params, int maxRows)
 {
     ResultSet result;
-    forEach(sql, params, [&](const Columns &columns, Row &&row) {
-        if (result.rows.empty())
-            result.columns = std::make_shared<const Columns>(columns);
-        result.rows.push_back(std::move(row));
-        return maxRows < 0 || int(result.rows.size()) < maxRows;
-    });
+    forEach(sql, params,
+            [&](const Columns &columns, Row &&row) { return result.take(columns, std::move(row), maxRows); });
     if (result.rows.empty()) // the columns of an empty result still matter to forms
         guarded([&] {
             auto prepared = d->prepare(sql);
@@ -904,10 +884,7 @@ ResultSet Transaction::query(const QString &sql, const QVariantList &params, int
     ResultSet result;
     connection_.guarded([&] {
         connection_.d->select(transaction_, sql, params, [&](const Columns &columns, Row &&row) {
-            if (result.rows.empty())
-                result.columns = std::make_shared<const Columns>(columns);
-            result.rows.push_back(std::move(row));
-            return maxRows < 0 || int(result.rows.size()) < maxRows;
+            return result.take(columns, std::move(row), maxRows);
         });
     });
     return result;

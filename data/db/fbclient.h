@@ -3,7 +3,10 @@
 // Values travel as QVariant: an invalid or null QVariant is SQL NULL; text columns
 // without a character set are Windows-1252 on the wire and QString here.
 
+#include "data/db/credentials.h"
 #include "data/db/dberror.h"
+#include "data/db/execresult.h"
+#include "data/db/resultset.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,45 +27,6 @@ class IStatement;
 } // namespace Firebird
 
 namespace tal::db {
-
-enum class ColumnType { Integer, BigInt, Double, Date, Time, Timestamp, Text, TextBlob, Blob, Boolean, Other };
-
-struct Column {
-    QString name; ///< alias, upper case as the server keeps it
-    ColumnType type = ColumnType::Other;
-    int length = 0; ///< characters for text columns, 0 otherwise
-    bool nullable = true;
-};
-
-using Columns = std::vector<Column>;
-using Row = QVariantList;
-
-/// Rows read whole by one statement.
-struct ResultSet {
-    std::shared_ptr<const Columns> columns = std::make_shared<Columns>();
-    std::vector<Row> rows;
-
-    int indexOf(const QString &name) const; ///< case-insensitive; -1 when absent
-    int size() const { return int(rows.size()); }
-    bool empty() const { return rows.empty(); }
-};
-
-/// Result of a data-changing statement: the rows it touched and its RETURNING values.
-struct ExecResult {
-    qint64 affected = 0;
-    Row returning;
-};
-
-/// The longest text the program writes into a text blob (notes), in characters.
-constexpr qsizetype kMaxTextBlobLength = 1024 * 1024;
-
-/// Connection-string settings, kept apart from the code: the password never appears in logs or boxes.
-struct Credentials {
-    QString user;
-    QString password;
-    /// ISC_USER and ISC_PASSWORD as every Firebird client reads them, else SYSDBA / masterkey.
-    static Credentials fromEnvironment();
-};
 
 class Connection;
 
