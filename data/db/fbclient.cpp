@@ -1,15 +1,11 @@
 #include "data/db/fbclient.h"
-#include "data/db/cp1252.h"
+#include "data/db/inputmessage.h"
+#include "data/db/outputlayout.h"
 #include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -25,385 +21,6 @@ using fb::Owned;
 using fb::Ref;
 using fb::Status;
 using fb::util;
-
-bool isUnicodeCharset(unsigned cs)
-{
-    cs &= 0xFF; // a collation may ride in the upper bits
-    return cs == 3 /*UNICODE_FSS*/ || cs == 4 /*UTF8*/;
-}
-
-QString decodeText(const char *data, int size, unsigned charset)
-{
-    return isUnicodeCharset(charset) ? QString::fromUtf8(data, size) : Cp1252::decode(data, size);
-}
-
-QByteArray encodeText(const QString &text, unsigned charset)
-{
-    return isUnicodeCharset(charset) ? text.toUtf8() : Cp1252::encode(text);
-}
-
-struct OutputField;
-/// Turns the bytes of one non-null value into a QVariant; a blob is read through the attachment.
-using Reader = QVariant (*)(const unsigned char *p, const OutputField &f, IAttachment *att, ITransaction *tra);
-
-/// One column of a result message: where its value lies, what the engine says of it, its reader.
-struct OutputField {
-    unsigned type, subType, charset, length, offset, nullOffset;
-    int scale;
-    Reader read;
-};
-
-template <typename T> T load(const unsigned char *p)
-{
-    return *reinterpret_cast<const T *>(p);
-}
-
-QVariant readChar(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
-{
-    int len = int(f.length);
-    while (len > 0 && p[len - 1] == ' ')
-        --len; // CHAR columns come padded with spaces
-    return decodeText(reinterpret_cast<const char *>(p), len, f.charset);
-}
-
-QVariant readVarying(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
-{
-    return decodeText(reinterpret_cast<const char *>(p + 2), load<unsigned short>(p), f.charset);
-}
-
-/// SMALLINT and INTEGER read as int, BIGINT as qint64.
-template <typename Stored, typename Value>
-QVariant readWhole(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    return QVariant(Value(load<Stored>(p)));
-}
-
-/// NUMERIC and DECIMAL: the stored integer divided by ten for each digit of the scale.
-template <typename Stored>
-QVariant readScaled(const unsigned char *p, const OutputField &f, IAttachment *, ITransaction *)
-{
-    double d = double(load<Stored>(p));
-    for (int s = f.scale; s < 0; ++s)
-        d /= 10;
-    return d;
-}
-
-template <typename Stored> QVariant readReal(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    return double(load<Stored>(p));
-}
-
-QVariant readDate(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    unsigned y, m, d;
-    util()->decodeDate(load<ISC_DATE>(p), &y, &m, &d);
-    return QDate(int(y), int(m), int(d));
-}
-
-QVariant readTime(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    unsigned h, mi, s, frac;
-    util()->decodeTime(load<ISC_TIME>(p), &h, &mi, &s, &frac);
-    return QTime(int(h), int(mi), int(s), int(frac / 10));
-}
-
-QVariant readTimestamp(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
-    unsigned y, m, d, h, mi, s, frac;
-    util()->decodeDate(ts->timestamp_date, &y, &m, &d);
-    util()->decodeTime(ts->timestamp_time, &h, &mi, &s, &frac);
-    return QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10)));
-}
-
-QByteArray readBlobBytes(const unsigned char *p, IAttachment *att, ITransaction *tra)
-{
-    Status st;
-    Ref<IBlob> blob(att->openBlob(&st, tra, const_cast<ISC_QUAD *>(reinterpret_cast<const ISC_QUAD *>(p)), 0, nullptr));
-    QByteArray bytes;
-    char chunk[32768];
-    for (;;) {
-        unsigned got = 0;
-        const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-        if (r == IStatus::RESULT_NO_DATA)
-            break;
-        bytes.append(chunk, int(got));
-    }
-    blob->close(&st);
-    (void)blob.release(); // close() released it
-    return bytes;
-}
-
-QVariant readTextBlob(const unsigned char *p, const OutputField &f, IAttachment *att, ITransaction *tra)
-{
-    const QByteArray bytes = readBlobBytes(p, att, tra);
-    return decodeText(bytes.constData(), int(bytes.size()), f.charset);
-}
-
-QVariant readBinaryBlob(const unsigned char *p, const OutputField &, IAttachment *att, ITransaction *tra)
-{
-    return readBlobBytes(p, att, tra);
-}
-
-QVariant readBoolean(const unsigned char *p, const OutputField &, IAttachment *, ITransaction *)
-{
-    return bool(*p);
-}
-
-QVariant readNothing(const unsigned char *, const OutputField &, IAttachment *, ITransaction *)
-{
-    return QVariant();
-}
-
-/// What a result column of each SQL type is to the forms and how its values are read: decided
-/// once per column when the statement is prepared, so that a row costs one call per value.
-struct OutputType {
-    ColumnType type;
-    Reader read;
-    int length = 0; ///< characters, for text
-};
-
-OutputType outputType(const OutputField &f)
-{
-    const bool whole = f.scale == 0;
-    switch (f.type) {
-    case SQL_TEXT:
-    case SQL_VARYING: {
-        const int bytesPerCharacter = f.charset == 4 ? 4 : f.charset == 3 ? 3 : 1;
-        return {ColumnType::Text, f.type == SQL_TEXT ? readChar : readVarying, int(f.length) / bytesPerCharacter};
-    }
-    case SQL_SHORT:
-        return whole ? OutputType{ColumnType::Integer, readWhole<qint16, int>}
-                     : OutputType{ColumnType::Double, readScaled<qint16>};
-    case SQL_LONG:
-        return whole ? OutputType{ColumnType::Integer, readWhole<qint32, int>}
-                     : OutputType{ColumnType::Double, readScaled<qint32>};
-    case SQL_INT64:
-        return whole ? OutputType{ColumnType::BigInt, readWhole<qint64, qint64>}
-                     : OutputType{ColumnType::Double, readScaled<qint64>};
-    case SQL_FLOAT:
-        return {ColumnType::Double, readReal<float>};
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return {ColumnType::Double, readReal<double>};
-    case SQL_TYPE_DATE:
-        return {ColumnType::Date, readDate};
-    case SQL_TYPE_TIME:
-        return {ColumnType::Time, readTime};
-    case SQL_TIMESTAMP:
-        return {ColumnType::Timestamp, readTimestamp};
-    case SQL_BLOB:
-        return f.subType == isc_blob_text ? OutputType{ColumnType::TextBlob, readTextBlob}
-                                          : OutputType{ColumnType::Blob, readBinaryBlob};
-    case SQL_BOOLEAN:
-        return {ColumnType::Boolean, readBoolean};
-    default:
-        return {ColumnType::Other, readNothing};
-    }
-}
-
-/// Reads one message buffer into QVariants, with the column layout computed once per statement.
-struct OutputLayout {
-    std::vector<OutputField> fields;
-    std::shared_ptr<Columns> columns = std::make_shared<Columns>();
-    unsigned messageLength = 0;
-
-    explicit OutputLayout(IMessageMetadata *meta)
-    {
-        Status st;
-        const unsigned n = meta->getCount(&st);
-        messageLength = meta->getMessageLength(&st);
-        for (unsigned i = 0; i < n; ++i) {
-            OutputField f{meta->getType(&st, i),    unsigned(meta->getSubType(&st, i)),
-                          meta->getCharSet(&st, i), meta->getLength(&st, i),
-                          meta->getOffset(&st, i),  meta->getNullOffset(&st, i),
-                          meta->getScale(&st, i),   nullptr};
-            const OutputType t = outputType(f);
-            f.read = t.read;
-            fields.push_back(f);
-            Column c;
-            c.name = QString::fromUtf8(meta->getAlias(&st, i));
-            c.nullable = meta->isNullable(&st, i);
-            c.type = t.type;
-            c.length = t.length;
-            columns->push_back(c);
-        }
-    }
-
-    Row read(const unsigned char *buf, IAttachment *att, ITransaction *tra) const
-    {
-        Row row;
-        row.reserve(int(fields.size()));
-        for (const OutputField &f : fields) {
-            if (*reinterpret_cast<const short *>(buf + f.nullOffset))
-                row.append(QVariant());
-            else
-                row.append(f.read(buf + f.offset, f, att, tra));
-        }
-        return row;
-    }
-};
-
-/// The longest text a VARCHAR parameter can carry (the engine's own limit).
-constexpr qsizetype kMaxVaryingBytes = 32765;
-
-/// One parameter's value on its way into the message.
-struct ParamValue {
-    const QVariant &value;
-    const QByteArray &text; ///< a VARCHAR's bytes, encoded before the message is laid out
-    unsigned charset;       ///< the declared character set of a text or blob parameter
-    IAttachment *att;       ///< where a blob is created
-    ITransaction *tra;
-};
-
-/// Writes one non-null value into its place in the message.
-using Writer = void (*)(unsigned char *p, const ParamValue &v);
-
-/// Text and bytes in the declared character set.
-QByteArray paramBytes(const QVariant &v, unsigned charset)
-{
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encodeText(v.toString(), charset);
-}
-
-void writeVarying(unsigned char *p, const ParamValue &v)
-{
-    *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(v.text.size());
-    std::memcpy(p + 2, v.text.constData(), size_t(v.text.size()));
-}
-
-void writeDouble(unsigned char *p, const ParamValue &v)
-{
-    *reinterpret_cast<double *>(p) = v.value.toDouble();
-}
-
-void writeDate(unsigned char *p, const ParamValue &v)
-{
-    const QDate d = v.value.toDate();
-    *reinterpret_cast<ISC_DATE *>(p) = util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
-}
-
-void writeTimestamp(unsigned char *p, const ParamValue &v)
-{
-    const QDateTime dt = v.value.toDateTime();
-    auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
-    ts->timestamp_date =
-        util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
-    ts->timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
-                                            unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
-}
-
-void writeInt64(unsigned char *p, const ParamValue &v)
-{
-    *reinterpret_cast<qint64 *>(p) = v.value.toLongLong();
-}
-
-/// Creates the blob and puts its id in the message.
-void writeBlob(unsigned char *p, const ParamValue &v)
-{
-    const QByteArray bytes = paramBytes(v.value, v.charset);
-    Status st;
-    Ref<IBlob> blob(v.att->createBlob(&st, v.tra, reinterpret_cast<ISC_QUAD *>(p), 0, nullptr));
-    for (qsizetype at = 0; at < bytes.size(); at += 32768) {
-        const auto len = std::min<qsizetype>(32768, bytes.size() - at);
-        blob->putSegment(&st, unsigned(len), bytes.constData() + at);
-    }
-    blob->close(&st);
-    (void)blob.release();
-}
-
-/// How a parameter is sent: the SQL type the message declares for it and how its value is written.
-struct ParamType {
-    unsigned sqlType = 0;
-    unsigned length = 0;   ///< bytes in the message; a VARCHAR's are its text's
-    bool unscaled = false; ///< a number, sent with scale 0 for the server to scale to the column
-    Writer write = nullptr;
-};
-
-/// The type each kind of non-null value is sent as; a blob parameter stays the declared blob
-/// whatever the value, which is written into it.
-ParamType paramType(const QVariant &v, unsigned declaredType)
-{
-    if (declaredType == SQL_BLOB)
-        return {SQL_BLOB, sizeof(ISC_QUAD), false, writeBlob};
-    switch (v.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return {SQL_VARYING, 0, false, writeVarying};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return {SQL_DOUBLE, sizeof(double), true, writeDouble};
-    case QMetaType::QDate:
-        return {SQL_TYPE_DATE, sizeof(ISC_DATE), false, writeDate};
-    case QMetaType::QDateTime:
-        return {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), false, writeTimestamp};
-    default: // integers and booleans
-        return {SQL_INT64, sizeof(qint64), true, writeInt64};
-    }
-}
-
-/// The input message for one execution: metadata shaped by the values, and its buffer.
-struct InputMessage {
-    Ref<IMessageMetadata> meta;
-    std::vector<unsigned char> buffer;
-
-    InputMessage(IMessageMetadata *declared, const QVariantList &params, IAttachment *att, ITransaction *tra)
-    {
-        Status st;
-        const unsigned n = declared ? declared->getCount(&st) : 0;
-        if (unsigned(params.size()) != n)
-            throw DbError(0, QString(),
-                          QStringLiteral("Statement expects %1 parameters, got %2").arg(n).arg(params.size()));
-        if (n == 0)
-            return;
-        Ref<IMetadataBuilder> builder(declared->getBuilder(&st));
-        struct Param {
-            ParamType type;
-            QByteArray text;
-            unsigned charset = 0;
-        };
-        std::vector<Param> sent(n);
-        for (unsigned i = 0; i < n; ++i) {
-            const QVariant &v = params[int(i)];
-            if (v.isNull())
-                continue; // keeps the declared type
-            const unsigned declaredType = declared->getType(&st, i);
-            Param &s = sent[i];
-            s.type = paramType(v, declaredType);
-            if (declaredType == SQL_TEXT || declaredType == SQL_VARYING || declaredType == SQL_BLOB)
-                s.charset = declared->getCharSet(&st, i);
-            if (s.type.sqlType == SQL_BLOB)
-                continue; // written below
-            builder->setType(&st, i, s.type.sqlType);
-            if (s.type.sqlType == SQL_VARYING) {
-                s.text = paramBytes(v, s.charset);
-                // A VARCHAR message carries its length in 16 bits: never let a longer text wrap round.
-                if (s.text.size() > kMaxVaryingBytes)
-                    throw DbError(
-                        0, QString(),
-                        QStringLiteral("Texto demasiado longo (%1 bytes) para o catálogo").arg(s.text.size()));
-                builder->setCharSet(&st, i, s.charset);
-                // Declared no shorter than the value, so the server itself reports a value too long.
-                builder->setLength(&st, i, unsigned(std::max<qsizetype>(s.text.size(), 1)));
-            } else {
-                if (s.type.unscaled)
-                    builder->setScale(&st, i, 0);
-                builder->setLength(&st, i, s.type.length);
-            }
-        }
-        meta.reset(builder->getMetadata(&st));
-        buffer.assign(meta->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < n; ++i) {
-            const QVariant &v = params[int(i)];
-            unsigned char *p = buffer.data() + meta->getOffset(&st, i);
-            *reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i)) = v.isNull() ? -1 : 0;
-            if (!v.isNull())
-                sent[i].type.write(p, {v, sent[i].text, sent[i].charset, att, tra});
-        }
-    }
-
-    IMessageMetadata *metadata() const { return meta.get(); }
-    void *data() { return buffer.empty() ? nullptr : buffer.data(); }
-};
 
 struct PreparedStatement {
     Ref<IStatement> statement;
@@ -512,11 +129,11 @@ struct Connection::Impl {
         const OutputLayout &layout = *prepared->layout;
         Ref<IResultSet> cursor(
             prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
-        std::vector<unsigned char> buffer(layout.messageLength);
+        std::vector<unsigned char> buffer(layout.messageLength());
         bool more = true;
         while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
             *progress = true;
-            more = onRow(*layout.columns, layout.read(buffer.data(), attachment.get(), tra));
+            more = onRow(*layout.columns(), layout.read(buffer.data(), attachment.get(), tra));
         }
         cursor->close(&st);
         (void)cursor.release();
@@ -528,7 +145,7 @@ struct Connection::Impl {
         auto prepared = prepare(sql);
         ExecResult result;
         InputMessage in(prepared->input.get(), params, attachment.get(), tra);
-        std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength : 0);
+        std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength() : 0);
         prepared->statement->execute(&st, tra, in.metadata(), in.data(), prepared->output.get(),
                                      out.empty() ? nullptr : out.data());
         result.affected = qint64(prepared->statement->getAffectedRecords(&st));
@@ -773,12 +390,12 @@ Cursor::~Cursor()
 
 const Columns &Cursor::columns() const
 {
-    return *d->layout->columns;
+    return *d->layout->columns();
 }
 
 std::shared_ptr<const Columns> Cursor::sharedColumns() const
 {
-    return d->layout->columns;
+    return d->layout->columns();
 }
 
 bool Cursor::atEnd() const
@@ -821,7 +438,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
         if (!impl->output || impl->output->getCount(&st) == 0)
             throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
         impl->layout = std::make_shared<OutputLayout>(impl->output.get());
-        impl->buffer.assign(impl->layout->messageLength, 0);
+        impl->buffer.assign(impl->layout->messageLength(), 0);
         InputMessage in(input.get(), params, d->attachment.get(), impl->transaction);
         impl->cursor.reset(
             impl->statement->openCursor(&st, impl->transaction, in.metadata(), in.data(), impl->output.get(), 0));
@@ -838,7 +455,7 @@ ResultSet Connection::query(const QString &sql, const QVariantList &params, int 
         guarded([&] {
             auto prepared = d->prepare(sql);
             if (prepared->layout)
-                result.columns = prepared->layout->columns;
+                result.columns = prepared->layout->columns();
         });
     return result;
 }
