@@ -1,6 +1,7 @@
 #include "data/db/fbclient.h"
 #include "data/db/inputmessage.h"
 #include "data/db/outputlayout.h"
+#include "data/db/parameterblocks.h"
 #include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
@@ -29,48 +30,6 @@ struct PreparedStatement {
     std::shared_ptr<OutputLayout> layout; // null for statements without output
 };
 
-constexpr int kLockWaitSeconds = 3;
-constexpr int kConnectTimeoutSeconds = 15;
-
-QByteArray tpb(bool readOnly, const QStringList &reserving = {})
-{
-    Status st;
-    Owned<IXpbBuilder> b(util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
-    b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
-    for (const QString &table : reserving) {
-        b->insertString(&st, isc_tpb_lock_write, table.toUtf8().constData());
-        b->insertTag(&st, isc_tpb_protected);
-    }
-    b->insertTag(&st, isc_tpb_read_committed);
-    b->insertTag(&st, isc_tpb_rec_version);
-    if (readOnly) {
-        b->insertTag(&st, isc_tpb_nowait);
-    } else {
-        // A row another user holds is waited for briefly, then the save is refused with a message
-        // and the row stays in edit: the window never hangs on someone else's open edit.
-        b->insertTag(&st, isc_tpb_wait);
-        b->insertInt(&st, isc_tpb_lock_timeout, kLockWaitSeconds);
-    }
-    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
-}
-
-QByteArray dpb(const Credentials &c, bool create)
-{
-    Status st;
-    Owned<IXpbBuilder> b(util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
-    b->insertString(&st, isc_dpb_user_name, c.user.toUtf8().constData());
-    b->insertString(&st, isc_dpb_password, c.password.toUtf8().constData());
-    b->insertInt(&st, isc_dpb_sql_dialect, 3);
-    b->insertInt(&st, isc_dpb_force_write, 1);
-    b->insertInt(&st, isc_dpb_no_reserve, 0);
-    // A server that does not answer an attach is given up on after a while instead of the
-    // client's three minutes.
-    b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-    if (create)
-        b->insertInt(&st, isc_dpb_page_size, 8192);
-    return QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
-}
-
 } // namespace
 
 struct Connection::Impl {
@@ -83,7 +42,7 @@ struct Connection::Impl {
     {
         if (!reader) {
             Status st;
-            const QByteArray t = tpb(true);
+            const QByteArray t = ParameterBlocks::readTransaction();
             reader.reset(attachment->startTransaction(&st, unsigned(t.size()),
                                                       reinterpret_cast<const unsigned char *>(t.constData())));
         }
@@ -93,7 +52,7 @@ struct Connection::Impl {
     Ref<ITransaction> writeTransaction(const QStringList &reserving = {})
     {
         Status st;
-        const QByteArray t = tpb(false, reserving);
+        const QByteArray t = ParameterBlocks::writeTransaction(reserving);
         return Ref<ITransaction>(attachment->startTransaction(&st, unsigned(t.size()),
                                                               reinterpret_cast<const unsigned char *>(t.constData())));
     }
@@ -323,7 +282,7 @@ void Connection::connect()
         beforeConnect(*this);
     try {
         Status st;
-        const QByteArray params = dpb(credentials_, false);
+        const QByteArray params = ParameterBlocks::database(credentials_, false);
         // In the system's own encoding, which the client converts as the locale says.
         const QByteArray path = database_.toLocal8Bit();
         IAttachment *attached = nullptr;
@@ -531,7 +490,7 @@ void Connection::createDatabase(const QString &path, const Credentials &credenti
 {
     try {
         Status st;
-        const QByteArray params = dpb(credentials, true);
+        const QByteArray params = ParameterBlocks::database(credentials, true);
         const QByteArray file = path.toLocal8Bit();
         // Owned like every other handle: released even when the detach throws.
         Ref<IAttachment> att(
