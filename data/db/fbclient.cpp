@@ -1,7 +1,6 @@
 #include "data/db/fbclient.h"
-#include "data/db/inputmessage.h"
-#include "data/db/outputlayout.h"
-#include "data/db/parameterblocks.h"
+#include "data/db/attachment.h"
+#include "data/db/resultstream.h"
 #include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
@@ -15,131 +14,15 @@ using namespace Firebird;
 
 namespace tal::db {
 
-namespace {
-
-using fb::master;
-using fb::Owned;
 using fb::Ref;
 using fb::Status;
-using fb::util;
-
-struct PreparedStatement {
-    Ref<IStatement> statement;
-    Ref<IMessageMetadata> input;
-    Ref<IMessageMetadata> output;
-    std::shared_ptr<OutputLayout> layout; // null for statements without output
-};
-
-} // namespace
 
 struct Connection::Impl {
-    Ref<IAttachment> attachment;
-    Ref<ITransaction> reader; // long-lived, read-only, read committed
-    QHash<QString, std::shared_ptr<PreparedStatement>> statements;
-    bool *progress = nullptr; // set once a call has done something that may not be repeated
-
-    ITransaction *readTransaction()
-    {
-        if (!reader) {
-            Status st;
-            const QByteArray t = ParameterBlocks::readTransaction();
-            reader.reset(attachment->startTransaction(&st, unsigned(t.size()),
-                                                      reinterpret_cast<const unsigned char *>(t.constData())));
-        }
-        return reader.get();
-    }
-
-    Ref<ITransaction> writeTransaction(const QStringList &reserving = {})
-    {
-        Status st;
-        const QByteArray t = ParameterBlocks::writeTransaction(reserving);
-        return Ref<ITransaction>(attachment->startTransaction(&st, unsigned(t.size()),
-                                                              reinterpret_cast<const unsigned char *>(t.constData())));
-    }
-
-    std::shared_ptr<PreparedStatement> prepare(const QString &sql)
-    {
-        if (auto it = statements.constFind(sql); it != statements.constEnd())
-            return *it;
-        Status st;
-        auto p = std::make_shared<PreparedStatement>();
-        // Statement text is ours and pure ASCII; values never enter it.
-        const QByteArray text = sql.toUtf8();
-        p->statement.reset(attachment->prepare(&st, readTransaction(), unsigned(text.size()), text.constData(), 3,
-                                               IStatement::PREPARE_PREFETCH_METADATA));
-        p->input.reset(p->statement->getInputMetadata(&st));
-        p->output.reset(p->statement->getOutputMetadata(&st));
-        if (p->output && p->output->getCount(&st) > 0)
-            p->layout = std::make_shared<OutputLayout>(p->output.get());
-        if (statements.size() > 200)
-            statements.clear();
-        statements.insert(sql, p);
-        return p;
-    }
-
-    void select(ITransaction *tra, const QString &sql, const QVariantList &params,
-                const std::function<bool(const Columns &, Row &&)> &onRow)
-    {
-        Status st;
-        auto prepared = prepare(sql);
-        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
-        if (!prepared->layout)
-            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
-        const OutputLayout &layout = *prepared->layout;
-        Ref<IResultSet> cursor(
-            prepared->statement->openCursor(&st, tra, in.metadata(), in.data(), prepared->output.get(), 0));
-        std::vector<unsigned char> buffer(layout.messageLength());
-        bool more = true;
-        while (more && cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
-            *progress = true;
-            more = onRow(*layout.columns(), layout.read(buffer.data(), attachment.get(), tra));
-        }
-        cursor->close(&st);
-        (void)cursor.release();
-    }
-
-    ExecResult run(ITransaction *tra, const QString &sql, const QVariantList &params)
-    {
-        Status st;
-        auto prepared = prepare(sql);
-        ExecResult result;
-        InputMessage in(prepared->input.get(), params, attachment.get(), tra);
-        std::vector<unsigned char> out(prepared->layout ? prepared->layout->messageLength() : 0);
-        prepared->statement->execute(&st, tra, in.metadata(), in.data(), prepared->output.get(),
-                                     out.empty() ? nullptr : out.data());
-        result.affected = qint64(prepared->statement->getAffectedRecords(&st));
-        if (prepared->layout)
-            result.returning = prepared->layout->read(out.data(), attachment.get(), tra);
-        return result;
-    }
-
-    void release()
-    {
-        statements.clear();
-        Status st;
-        if (reader) {
-            try {
-                reader->commit(&st);
-                (void)reader.release();
-            } catch (const FbException &) {
-                reader.reset();
-            }
-        }
-        if (attachment) {
-            try {
-                attachment->detach(&st);
-                (void)attachment.release();
-            } catch (const FbException &) {
-                attachment.reset();
-            }
-        }
-    }
+    std::unique_ptr<Attachment> attachment;
+    void release() { attachment.reset(); }
 };
 
-Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment())
-{
-    d->progress = &progress_;
-}
+Connection::Connection() : d(std::make_unique<Impl>()), credentials_(Credentials::fromEnvironment()) {}
 
 Connection::~Connection()
 {
@@ -175,7 +58,7 @@ void Connection::runWork(const std::function<void()> &work)
     }
     running_ = true;
     caller_ = std::this_thread::get_id();
-    busy_ = d->attachment.get();
+    busy_ = d->attachment ? d->attachment->handle() : nullptr;
     struct Done {
         Connection &c;
         ~Done()
@@ -281,22 +164,14 @@ void Connection::connect()
     if (beforeConnect)
         beforeConnect(*this);
     try {
-        Status st;
-        const QByteArray params = ParameterBlocks::database(credentials_, false);
-        // In the system's own encoding, which the client converts as the locale says.
-        const QByteArray path = database_.toLocal8Bit();
-        IAttachment *attached = nullptr;
+        std::unique_ptr<Attachment> attached;
         ++depth_;
         struct Undo {
             int &depth;
             ~Undo() { --depth; }
         } undo{depth_};
-        runWork([&] {
-            attached =
-                master()->getDispatcher()->attachDatabase(&st, path.constData(), unsigned(params.size()),
-                                                          reinterpret_cast<const unsigned char *>(params.constData()));
-        });
-        d->attachment.reset(attached);
+        runWork([&] { attached = Attachment::open(database_, credentials_); });
+        d->attachment = std::move(attached);
     } catch (const FbException &e) {
         DbError error = DbError::fromStatus(e.getStatus());
         if (cancelled_)
@@ -313,70 +188,55 @@ void Connection::disconnect()
 void Connection::forEach(const QString &sql, const QVariantList &params,
                          const std::function<bool(const Columns &, Row &&)> &onRow)
 {
-    guarded([&] { d->select(d->readTransaction(), sql, params, onRow); });
+    guarded([&] {
+        d->attachment->select(d->attachment->readTransaction(), sql, params, [&](const Columns &columns, Row &&row) {
+            progress_ = true;
+            return onRow(columns, std::move(row));
+        });
+    });
 }
 
 struct Cursor::Impl {
     Connection *connection = nullptr;
-    Ref<IStatement> statement; // prepared for this cursor alone: one statement, one open cursor
-    Ref<IMessageMetadata> output;
-    std::shared_ptr<OutputLayout> layout;
-    Ref<IResultSet> cursor;
-    ITransaction *transaction = nullptr;
-    std::vector<unsigned char> buffer;
-    bool atEnd = false;
-
-    void close()
-    {
-        if (!cursor)
-            return;
-        Status st;
-        try {
-            cursor->close(&st);
-            (void)cursor.release();
-        } catch (const FbException &) {
-            cursor.reset();
-        }
-    }
+    // The attachment and transaction stay valid (if dead) while the cursor lives.
+    Ref<IAttachment> attachment;
+    Ref<ITransaction> transaction;
+    std::unique_ptr<ResultStream> rows; // null at the end
+    std::shared_ptr<const Columns> columns;
 };
 
 Cursor::Cursor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
-Cursor::~Cursor()
-{
-    d->close();
-}
+Cursor::~Cursor() = default;
 
 const Columns &Cursor::columns() const
 {
-    return *d->layout->columns();
+    return *d->columns;
 }
 
 std::shared_ptr<const Columns> Cursor::sharedColumns() const
 {
-    return d->layout->columns();
+    return d->columns;
 }
 
 bool Cursor::atEnd() const
 {
-    return d->atEnd;
+    return !d->rows;
 }
 
 std::vector<Row> Cursor::fetch(int n)
 {
     std::vector<Row> rows;
-    if (d->atEnd)
+    if (!d->rows)
         return rows;
     d->connection->guarded([&] {
-        Status st;
-        IAttachment *att = d->connection->d->attachment.get();
         while (int(rows.size()) < n) {
-            if (d->cursor->fetchNext(&st, d->buffer.data()) != IStatus::RESULT_OK) {
-                d->atEnd = true;
-                d->close();
+            std::optional<Row> row = d->rows->next();
+            if (!row) {
+                d->rows.reset();
                 break;
             }
-            rows.push_back(d->layout->read(d->buffer.data(), att, d->transaction));
+            rows.push_back(std::move(*row));
         }
     });
     return rows;
@@ -385,22 +245,15 @@ std::vector<Row> Cursor::fetch(int n)
 std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
 {
     return guarded([&] {
-        Status st;
+        Attachment &a = *d->attachment;
         auto impl = std::make_unique<Cursor::Impl>();
         impl->connection = this;
-        impl->transaction = d->readTransaction();
-        const QByteArray text = sql.toUtf8();
-        impl->statement.reset(d->attachment->prepare(&st, impl->transaction, unsigned(text.size()), text.constData(), 3,
-                                                     IStatement::PREPARE_PREFETCH_METADATA));
-        Ref<IMessageMetadata> input(impl->statement->getInputMetadata(&st));
-        impl->output.reset(impl->statement->getOutputMetadata(&st));
-        if (!impl->output || impl->output->getCount(&st) == 0)
-            throw DbError(0, QString(), QStringLiteral("Statement returns no rows"));
-        impl->layout = std::make_shared<OutputLayout>(impl->output.get());
-        impl->buffer.assign(impl->layout->messageLength(), 0);
-        InputMessage in(input.get(), params, d->attachment.get(), impl->transaction);
-        impl->cursor.reset(
-            impl->statement->openCursor(&st, impl->transaction, in.metadata(), in.data(), impl->output.get(), 0));
+        impl->attachment = fb::share(a.handle());
+        impl->transaction = fb::share(a.readTransaction());
+        // Prepared for this cursor alone: one statement, one open cursor.
+        auto statement = std::make_shared<const PreparedStatement>(a.handle(), impl->transaction.get(), sql);
+        impl->rows = std::make_unique<ResultStream>(statement, impl->transaction.get(), params);
+        impl->columns = impl->rows->columns();
         return std::unique_ptr<Cursor>(new Cursor(std::move(impl)));
     });
 }
@@ -412,9 +265,9 @@ ResultSet Connection::query(const QString &sql, const QVariantList &params, int 
             [&](const Columns &columns, Row &&row) { return result.take(columns, std::move(row), maxRows); });
     if (result.rows.empty()) // the columns of an empty result still matter to forms
         guarded([&] {
-            auto prepared = d->prepare(sql);
-            if (prepared->layout)
-                result.columns = prepared->layout->columns();
+            const auto prepared = d->attachment->prepare(sql);
+            if (const OutputLayout *layout = prepared->layout())
+                result.columns = layout->columns();
         });
     return result;
 }
@@ -435,14 +288,12 @@ ExecResult Connection::execute(const QString &sql, const QVariantList &params)
 void Connection::inTransaction(const QStringList &reserving, const std::function<void(Transaction &)> &work)
 {
     guarded([&] {
-        Status st;
-        Ref<ITransaction> tra = d->writeTransaction(reserving);
+        Ref<ITransaction> tra = d->attachment->startWrite(reserving);
         try {
             Transaction t(*this, tra.get());
             work(t);
             progress_ = true; // a commit whose answer is lost may have been made
-            tra->commit(&st);
-            (void)tra.release();
+            fb::commit(tra);
         } catch (...) {
             Status rb;
             try {
@@ -459,7 +310,8 @@ ResultSet Transaction::query(const QString &sql, const QVariantList &params, int
 {
     ResultSet result;
     connection_.guarded([&] {
-        connection_.d->select(transaction_, sql, params, [&](const Columns &columns, Row &&row) {
+        connection_.d->attachment->select(transaction_, sql, params, [&](const Columns &columns, Row &&row) {
+            connection_.progress_ = true;
             return result.take(columns, std::move(row), maxRows);
         });
     });
@@ -468,36 +320,24 @@ ResultSet Transaction::query(const QString &sql, const QVariantList &params, int
 
 ExecResult Transaction::execute(const QString &sql, const QVariantList &params)
 {
-    return connection_.guarded([&] { return connection_.d->run(transaction_, sql, params); });
+    return connection_.guarded([&] { return connection_.d->attachment->run(transaction_, sql, params); });
 }
 
 void Connection::executeImmediate(const QString &sql)
 {
     guarded([&] {
-        Status st;
-        Ref<ITransaction> tra = d->writeTransaction();
-        const QByteArray text = sql.toUtf8();
-        d->attachment->execute(&st, tra.get(), unsigned(text.size()), text.constData(), 3, nullptr, nullptr, nullptr,
-                               nullptr);
+        Ref<ITransaction> tra = d->attachment->startWrite();
+        d->attachment->executeImmediate(tra.get(), sql);
         progress_ = true;
-        tra->commit(&st);
-        (void)tra.release();
-        d->statements.clear(); // the schema may have changed under prepared statements
+        fb::commit(tra);
+        d->attachment->forgetStatements(); // the schema may have changed under prepared statements
     });
 }
 
 void Connection::createDatabase(const QString &path, const Credentials &credentials)
 {
     try {
-        Status st;
-        const QByteArray params = ParameterBlocks::database(credentials, true);
-        const QByteArray file = path.toLocal8Bit();
-        // Owned like every other handle: released even when the detach throws.
-        Ref<IAttachment> att(
-            master()->getDispatcher()->createDatabase(&st, file.constData(), unsigned(params.size()),
-                                                      reinterpret_cast<const unsigned char *>(params.constData())));
-        att->detach(&st);
-        (void)att.release(); // detach() released it
+        Attachment::create(path, credentials);
     } catch (const FbException &e) {
         throw DbError::fromStatus(e.getStatus());
     }
@@ -507,14 +347,8 @@ void Connection::dropDatabase()
 {
     guarded([&] {
         progress_ = true;
-        d->statements.clear();
-        Status st;
-        if (d->reader) {
-            d->reader->commit(&st);
-            (void)d->reader.release();
-        }
-        d->attachment->dropDatabase(&st);
-        (void)d->attachment.release();
+        d->attachment->drop();
+        d->attachment.reset();
     });
 }
 

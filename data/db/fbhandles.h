@@ -39,6 +39,21 @@ struct Release {
 };
 template <typename T> using Ref = std::unique_ptr<T, Release>;
 
+/// A further owner of a handle someone else holds: it stays valid (if dead) until both let go.
+template <typename T> Ref<T> share(T *p)
+{
+    p->addRef();
+    return Ref<T>(p);
+}
+
+/// Commits a transaction; a commit that succeeds releases the handle, so its owner lets go of it.
+inline void commit(Ref<Firebird::ITransaction> &transaction)
+{
+    Status st;
+    transaction->commit(&st);
+    (void)transaction.release();
+}
+
 struct Dispose {
     template <typename T> void operator()(T *p) const
     {
