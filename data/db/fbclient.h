@@ -1,77 +1,32 @@
 #pragma once
-// A thin RAII layer over the Firebird client's object API (firebird/Interface.h).
-// Values travel as QVariant: an invalid or null QVariant is SQL NULL; text columns
-// without a character set are Windows-1252 on the wire and QString here.
+// The Firebird client layer as the rest of the program uses it: one Connection, with what its
+// calls give back and throw. Built over the client's object API (firebird/Interface.h), which no
+// header here exposes. Values travel as QVariant: an invalid or null QVariant is SQL NULL; text
+// columns without a character set are Windows-1252 on the wire (cp1252.h) and QString here.
 
+#include "data/db/callguard.h"
 #include "data/db/credentials.h"
+#include "data/db/cursor.h"
 #include "data/db/dberror.h"
 #include "data/db/execresult.h"
 #include "data/db/resultset.h"
+#include "data/db/transaction.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-#include <thread>
-#include <vector>
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-} // namespace Firebird
 
 namespace tal::db {
 
-class Connection;
-
-/// One write transaction held open across several statements (Connection::inTransaction).
-class Transaction {
-public:
-    /// Reads every row (or the first `maxRows`) of a select, inside this transaction.
-    ResultSet query(const QString &sql, const QVariantList &params = {}, int maxRows = -1);
-    /// Runs a data-changing statement inside this transaction (committed with it).
-    ExecResult execute(const QString &sql, const QVariantList &params = {});
-
-private:
-    friend class Connection;
-    Transaction(Connection &connection, Firebird::ITransaction *transaction)
-        : connection_(connection), transaction_(transaction)
-    {
-    }
-    Connection &connection_;
-    Firebird::ITransaction *transaction_;
-};
-
-/// An open select whose rows come a batch at a time (a grid fetching as it scrolls, a printout
-/// drawing page by page): a large result is never held whole.
-class Cursor {
-public:
-    ~Cursor();
-    Cursor(const Cursor &) = delete;
-    Cursor &operator=(const Cursor &) = delete;
-    const Columns &columns() const;
-    std::shared_ptr<const Columns> sharedColumns() const;
-    /// Up to `n` further rows; fewer at the end, after which atEnd() is true. Throws DbError.
-    std::vector<Row> fetch(int n);
-    bool atEnd() const;
-
-private:
-    friend class Connection;
-    struct Impl;
-    explicit Cursor(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
-};
+class Attachment;
 
 /// One attachment, opened on demand by the first statement that needs it and kept open.
 /// Reads run in a long-lived read-only read-committed transaction; every write runs in a
 /// short transaction of its own and is committed at once.
-class Connection {
+class Connection final : private CallGuard::Link {
 public:
     Connection();
     ~Connection();
@@ -126,26 +81,17 @@ public:
     void dropDatabase();
 
 private:
-    friend class Transaction;
-    friend class Cursor;
-    struct Impl;
-    std::unique_ptr<Impl> d;
     QString database_;
     Credentials credentials_;
+    std::unique_ptr<Attachment> attachment_; // null until attached, and once lost
+    CallGuard guard_{*this, runner};
 
-    [[noreturn]] void fail(DbError error, bool duringAttach = false);
-    /// Calls nest (a write transaction runs statements): a lost attachment is dropped only when
-    /// the outermost call has let go of its handles.
-    int depth_ = 0;
-    bool lost_ = false;
-    bool progress_ = false;
-    std::atomic<Firebird::IAttachment *> busy_{nullptr}; // the attachment of the call in progress
-    std::atomic<bool> cancelled_{false};
-    std::atomic<bool> running_{false}; // a call is in the runner
-    std::thread::id caller_;           // the thread that waits for it, which must not come in again
-    void runWork(const std::function<void()> &work);
-    void refuseReentry() const;
-    template <typename F> auto guarded(F &&body) -> decltype(body());
+    // CallGuard::Link
+    void attach() override { connect(); }
+    Firebird::IAttachment *attachment() const override;
+    void drop() override;
+    QString origin() const override { return database_; }
+    void report(const DbError &error) override;
 };
 
 } // namespace tal::db
