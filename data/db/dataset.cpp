@@ -476,9 +476,7 @@ void Dataset::updateRow()
                         QStringLiteral(" = ?"),
                     {key})
             .isNull())
-        throw std::runtime_error(
-            QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador")
-                .toStdString());
+        throw RowDeleted();
     throw StaleRow([this] {
         cancel();
         refresh();

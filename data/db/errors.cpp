@@ -20,6 +20,12 @@ StaleRow::StaleRow(std::function<void()> reload)
 {
 }
 
+RowDeleted::RowDeleted()
+    : std::runtime_error(
+          QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador").toStdString())
+{
+}
+
 namespace {
 
 /// `"servidor", porta 3050` for a connection string that names a server (host:path, host/port:path,
