@@ -35,7 +35,18 @@ void TestFbClient::keysAreAssignedInEveryTable()
     auto &c = cat.connection();
     const auto tables = c.query(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                                "where rdb$system_flag = 0 order by 1"));
-    QCOMPARE(tables.size(), 21); // items, histories, fifteen lookup lists, contacts, users
+    QStringList names;
+    for (const auto &row : tables.rows)
+        names << row[0].toString();
+    // The items, their histories, the fifteen lookup lists, contacts and users are there; a table
+    // added later is checked with them.
+    const QStringList known = QStringLiteral("MOEDA NOTA HISTORICO_MOEDA HISTORICO_NOTA EPOCA FORMATO MATERIAL ESTADO "
+                                             "PAIS COMPLEMENTO COLECCAO SITUACAO LOCAL_AQUISICAO MOEDA_UTILIZADA "
+                                             "LOCALIZACAO CODIGO_PESSOAL COR VALOR_CUNHAGEM MOEDA_CUNHAGEM CONTACTOS "
+                                             "UTILIZADOR")
+                                  .split(QLatin1Char(' '));
+    for (const QString &table : known)
+        QVERIFY2(names.contains(table), qPrintable(table));
     for (const auto &row : tables.rows) {
         const QString table = row[0].toString();
         const QString key =
@@ -243,14 +254,16 @@ void TestFbClient::transactionCommitsOrRollsBackAsAWhole()
     });
     QCOMPARE(c.scalar(count).toInt(), 1);
 
-    // Any throw rolls back everything written inside, and goes on to the caller.
+    // Any throw rolls back everything written inside, and goes on to the caller as it was thrown
+    // (a type of the work's own, which no database error can pass for).
+    struct Stop {};
     bool thrown = false;
     try {
         c.inTransaction({}, [&](db::Transaction &t) {
             t.execute(insert, {QStringLiteral("Verde")});
-            throw std::runtime_error("stop");
+            throw Stop();
         });
-    } catch (const std::runtime_error &) {
+    } catch (const Stop &) {
         thrown = true;
     }
     QVERIFY(thrown);
