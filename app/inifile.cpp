@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "data/db/fbclient.h"
+#include "data/db/cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ QString decode(const QByteArray &bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return db::decodeCp1252(bytes.constData(), int(bytes.size()));
+    return db::Cp1252::decode(bytes);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "data/db/dataset.h"
 
+#include "data/db/cp1252.h"
 #include "data/db/valuetext.h"
 
 #include <QDate>
@@ -251,7 +252,7 @@ void Dataset::checkStorable() const
         if (v.isNull() || (c.type != db::ColumnType::Text && c.type != db::ColumnType::TextBlob))
             continue;
         const QString text = v.toString();
-        const QString foreign = db::unrepresentableCp1252(text);
+        const QString foreign = db::Cp1252::unrepresentable(text);
         if (!foreign.isEmpty())
             throw Warning(QStringLiteral("O campo \"%1\" tem caracteres que o catálogo não consegue guardar: %2\n"
                                          "Retire-os ou substitua-os antes de gravar!!")
@@ -475,9 +476,7 @@ void Dataset::updateRow()
                         QStringLiteral(" = ?"),
                     {key})
             .isNull())
-        throw std::runtime_error(
-            QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador")
-                .toStdString());
+        throw RowDeleted();
     throw StaleRow([this] {
         cancel();
         refresh();

@@ -1,6 +1,6 @@
 #include "data/db/errors.h"
 
-#include "data/db/fbclient.h"
+#include "data/db/dberror.h"
 
 #include <ibase.h>
 
@@ -17,6 +17,12 @@ Warning::Warning(QString text, QString field)
 
 StaleRow::StaleRow(std::function<void()> reload)
     : std::runtime_error("row changed by another user"), reload_(std::move(reload))
+{
+}
+
+RowDeleted::RowDeleted()
+    : std::runtime_error(
+          QStringLiteral("O registo já não existe na base de dados: foi eliminado por outro utilizador").toStdString())
 {
 }
 

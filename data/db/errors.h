@@ -1,8 +1,8 @@
 #pragma once
 // How an action that fails ends: a rule or a hook that has already told the user throws Abort;
 // a value the catalogue cannot take throws a Warning; a row another user changed since it was read
-// throws StaleRow; anything else reaches the standard error box (ui/formkit/guard.h), in Portuguese
-// where the engine's code is one a collector meets.
+// throws StaleRow, one they deleted RowDeleted; anything else reaches the standard error box
+// (ui/formkit/guard.h), in Portuguese where the engine's code is one a collector meets.
 
 #include <QString>
 
@@ -40,6 +40,13 @@ public:
 
 private:
     std::function<void()> reload_;
+};
+
+/// A save of a row another user deleted since it was read: nothing was written, and the edit
+/// stays on screen.
+class RowDeleted : public std::runtime_error {
+public:
+    RowDeleted();
 };
 
 /// The text a collector sees for a database error: Portuguese, saying what to do, for the faults

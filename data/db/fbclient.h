@@ -1,178 +1,32 @@
 #pragma once
-// A thin RAII layer over the Firebird client's object API (firebird/Interface.h).
-// Values travel as QVariant: an invalid or null QVariant is SQL NULL; text columns
-// without a character set are Windows-1252 on the wire and QString here.
+// The Firebird client layer as the rest of the program uses it: one Connection, with what its
+// calls give back and throw. Built over the client's object API (firebird/Interface.h), which no
+// header here exposes. Values travel as QVariant: an invalid or null QVariant is SQL NULL; text
+// columns without a character set are Windows-1252 on the wire (cp1252.h) and QString here.
 
-#include <QByteArray>
-#include <QHash>
+#include "data/db/callguard.h"
+#include "data/db/credentials.h"
+#include "data/db/cursor.h"
+#include "data/db/dberror.h"
+#include "data/db/execresult.h"
+#include "data/db/resultset.h"
+#include "data/db/transaction.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-#include <thread>
-#include <vector>
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-} // namespace Firebird
 
 namespace tal::db {
 
-/// isc_io_error: the server could not open, read or write the database file.
-constexpr int kIscIoError = 335544344;
-/// isc_unique_key_violation, isc_no_dup: a unique index or key refused the row.
-constexpr int kIscUniqueKeyViolation = 335544665;
-constexpr int kIscNoDup = 335544349;
-/// isc_cancelled: the operation was cancelled.
-constexpr int kIscCancelled = 335544794;
-// (The values are checked against ibase.h where the client layer includes it.)
-
-/// Any error the client library reports: the first engine code, the SQLSTATE and the full text.
-class DbError : public std::runtime_error {
-public:
-    DbError(int code, QString sqlState, QString text, QList<int> codes = {}, int osError = 0);
-    int code() const { return code_; }
-    const QString &sqlState() const { return sqlState_; }
-    const QString &text() const { return text_; }
-    /// True when any code of the status vector is `code` (not only the first).
-    bool hasCode(int code) const { return codes_.contains(code); }
-    /// The operating system's error number that the engine passed on (errno), or 0.
-    int osError() const { return osError_; }
-    /// The catalogue file does not exist (an open that failed with "not found").
-    bool isNotFound() const;
-
-    /// The attachment is gone (the server stopped, was shut down or the network broke while the
-    /// connection was open): the connection dropped it and the next action attaches again.
-    bool isLostConnection() const;
-    /// An attempt to attach found no server to talk to (down, refused, unknown host, no network).
-    bool isUnreachable() const;
-    /// The server refused the account or its password.
-    bool isLoginRefused() const;
-    /// The operation was cancelled while the server was still working on it.
-    bool isCancelled() const;
-    /// Marks the error as the end of a call the user cancelled.
-    void markCancelled()
-    {
-        if (!codes_.contains(kIscCancelled))
-            codes_.prepend(kIscCancelled);
-    }
-
-    /// The connection string of the connection that reported the error ("host:path" or a path).
-    const QString &database() const { return database_; }
-    /// Whether the error ended an attempt to attach (rather than an operation on an attachment).
-    bool duringAttach() const { return duringAttach_; }
-    void setOrigin(QString database, bool duringAttach)
-    {
-        database_ = std::move(database);
-        duringAttach_ = duringAttach;
-    }
-
-private:
-    QList<int> codes_;
-    int osError_ = 0;
-    QString database_;
-    bool duringAttach_ = false;
-    int code_;
-    QString sqlState_;
-    QString text_;
-};
-
-enum class ColumnType { Integer, BigInt, Double, Date, Time, Timestamp, Text, TextBlob, Blob, Boolean, Other };
-
-struct Column {
-    QString name; ///< alias, upper case as the server keeps it
-    ColumnType type = ColumnType::Other;
-    int length = 0; ///< characters for text columns, 0 otherwise
-    bool nullable = true;
-};
-
-using Columns = std::vector<Column>;
-using Row = QVariantList;
-
-/// Rows read whole by one statement.
-struct ResultSet {
-    std::shared_ptr<const Columns> columns = std::make_shared<Columns>();
-    std::vector<Row> rows;
-
-    int indexOf(const QString &name) const; ///< case-insensitive; -1 when absent
-    int size() const { return int(rows.size()); }
-    bool empty() const { return rows.empty(); }
-};
-
-/// Result of a data-changing statement: the rows it touched and its RETURNING values.
-struct ExecResult {
-    qint64 affected = 0;
-    Row returning;
-};
-
-/// Windows-1252 <-> Unicode for text the server stores without a character set. Every byte has a
-/// character (the five that Windows-1252 leaves undefined map to the C1 controls), so text read
-/// is written back unchanged.
-QString decodeCp1252(const char *data, int size);
-/// Throws DbError for a character Windows-1252 cannot hold: nothing is ever stored as '?'.
-QByteArray encodeCp1252(const QString &text);
-/// The distinct characters of `text` that Windows-1252 cannot hold (empty when all can).
-QString unrepresentableCp1252(const QString &text);
-/// The longest text the program writes into a text blob (notes), in characters.
-constexpr qsizetype kMaxTextBlobLength = 1024 * 1024;
-
-/// Connection-string settings, kept apart from the code: the password never appears in logs or boxes.
-struct Credentials {
-    QString user;
-    QString password;
-    /// ISC_USER and ISC_PASSWORD as every Firebird client reads them, else SYSDBA / masterkey.
-    static Credentials fromEnvironment();
-};
-
-class Connection;
-
-/// One write transaction held open across several statements (Connection::inTransaction).
-class Transaction {
-public:
-    /// Reads every row (or the first `maxRows`) of a select, inside this transaction.
-    ResultSet query(const QString &sql, const QVariantList &params = {}, int maxRows = -1);
-    /// Runs a data-changing statement inside this transaction (committed with it).
-    ExecResult execute(const QString &sql, const QVariantList &params = {});
-
-private:
-    friend class Connection;
-    Transaction(Connection &connection, Firebird::ITransaction *transaction)
-        : connection_(connection), transaction_(transaction)
-    {
-    }
-    Connection &connection_;
-    Firebird::ITransaction *transaction_;
-};
-
-/// An open select whose rows come a batch at a time (a grid fetching as it scrolls, a printout
-/// drawing page by page): a large result is never held whole.
-class Cursor {
-public:
-    ~Cursor();
-    Cursor(const Cursor &) = delete;
-    Cursor &operator=(const Cursor &) = delete;
-    const Columns &columns() const;
-    std::shared_ptr<const Columns> sharedColumns() const;
-    /// Up to `n` further rows; fewer at the end, after which atEnd() is true. Throws DbError.
-    std::vector<Row> fetch(int n);
-    bool atEnd() const;
-
-private:
-    friend class Connection;
-    struct Impl;
-    explicit Cursor(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
-};
+class Attachment;
 
 /// One attachment, opened on demand by the first statement that needs it and kept open.
 /// Reads run in a long-lived read-only read-committed transaction; every write runs in a
 /// short transaction of its own and is committed at once.
-class Connection {
+class Connection final : private CallGuard::Link {
 public:
     Connection();
     ~Connection();
@@ -227,26 +81,17 @@ public:
     void dropDatabase();
 
 private:
-    friend class Transaction;
-    friend class Cursor;
-    struct Impl;
-    std::unique_ptr<Impl> d;
     QString database_;
     Credentials credentials_;
+    std::unique_ptr<Attachment> attachment_; // null until attached, and once lost
+    CallGuard guard_{*this, runner};
 
-    [[noreturn]] void fail(DbError error, bool duringAttach = false);
-    /// Calls nest (a write transaction runs statements): a lost attachment is dropped only when
-    /// the outermost call has let go of its handles.
-    int depth_ = 0;
-    bool lost_ = false;
-    bool progress_ = false;
-    std::atomic<Firebird::IAttachment *> busy_{nullptr}; // the attachment of the call in progress
-    std::atomic<bool> cancelled_{false};
-    std::atomic<bool> running_{false}; // a call is in the runner
-    std::thread::id caller_;           // the thread that waits for it, which must not come in again
-    void runWork(const std::function<void()> &work);
-    void refuseReentry() const;
-    template <typename F> auto guarded(F &&body) -> decltype(body());
+    // CallGuard::Link
+    void attach() override { connect(); }
+    Firebird::IAttachment *attachment() const override;
+    void drop() override;
+    QString origin() const override { return database_; }
+    void report(const DbError &error) override;
 };
 
 } // namespace tal::db

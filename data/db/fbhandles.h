@@ -14,6 +14,11 @@ inline Firebird::IMaster *master()
     return m;
 }
 
+inline Firebird::IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
 /// A status object of our own, disposed with the scope; `&status` is what the API calls take.
 struct Status {
     Firebird::IStatus *raw = master()->getStatus();
@@ -33,6 +38,21 @@ struct Release {
     }
 };
 template <typename T> using Ref = std::unique_ptr<T, Release>;
+
+/// A further owner of a handle someone else holds: it stays valid (if dead) until both let go.
+template <typename T> Ref<T> share(T *p)
+{
+    p->addRef();
+    return Ref<T>(p);
+}
+
+/// Commits a transaction; a commit that succeeds releases the handle, so its owner lets go of it.
+inline void commit(Ref<Firebird::ITransaction> &transaction)
+{
+    Status st;
+    transaction->commit(&st);
+    (void)transaction.release();
+}
 
 struct Dispose {
     template <typename T> void operator()(T *p) const

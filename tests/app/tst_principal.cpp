@@ -5,6 +5,7 @@
 #include "ui/formkit/guard.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
+#include "data/db/cp1252.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/programfolders.h"
 #include "tests/support/testcatalogue.h"
@@ -423,12 +424,12 @@ void TestPrincipal::accentedPathInEitherEncoding()
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/coleção.fdb");
     QVERIFY(QFile::copy(p.cat.path(), path));
-    const QByteArray bytes = encoding == "UTF-8" ? path.toUtf8() : db::encodeCp1252(path);
+    const QByteArray bytes = encoding == "UTF-8" ? path.toUtf8() : db::Cp1252::encode(path);
     p.folders.writeIni("CAMINHO_BD\r\n" + bytes + "\r\n");
     if (encoding != "UTF-8") {
         // A file written on Windows names the path in its bytes; the same bytes name it here.
         QVERIFY(QFile::rename(path, QString::fromLocal8Bit(QByteArray(
-                                        folder.toUtf8() + "/" + db::encodeCp1252(QStringLiteral("coleção.fdb"))))));
+                                        folder.toUtf8() + "/" + db::Cp1252::encode(QStringLiteral("coleção.fdb"))))));
     }
     TFprincipal &w = p.create();
     if (encoding == "UTF-8") {

@@ -1,5 +1,6 @@
 #include "rowlock.h"
 
+#include "data/db/cp1252.h"
 #include "data/db/fbhandles.h"
 
 #include <ibase.h>
@@ -40,7 +41,7 @@ RowLock::RowLock(const QString &database, const QString &update, const QVariantL
     fb::Ref<IMessageMetadata> meta(builder->getMetadata(&st));
     std::vector<unsigned char> buffer(meta->getMessageLength(&st), 0);
     for (unsigned i = 0; i < unsigned(params.size()); ++i) {
-        const QByteArray text = db::encodeCp1252(params[int(i)].toString());
+        const QByteArray text = db::Cp1252::encode(params[int(i)].toString());
         unsigned char *p = buffer.data() + meta->getOffset(&st, i);
         *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(text.size());
         std::memcpy(p + 2, text.constData(), size_t(text.size()));

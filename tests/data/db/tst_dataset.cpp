@@ -331,7 +331,7 @@ void TestDataset::savingARowDeletedElsewhereFails()
     ds_->edit();
     ds_->setValue(QStringLiteral("MORADA"), QStringLiteral("Rua Nova"));
     cat_->connection().execute(QStringLiteral("delete from contactos where id = ?"), {a});
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ds_->post());
+    QVERIFY_THROWS_EXCEPTION(RowDeleted, ds_->post());
     QCOMPARE(ds_->state(), State::Edit);
     QCOMPARE(ds_->value(QStringLiteral("MORADA")).toString(), QStringLiteral("Rua Nova"));
 }

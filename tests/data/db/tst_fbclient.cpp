@@ -1,5 +1,6 @@
 // The Firebird layer against real catalogues: keys, text encoding, parameters, errors.
 #include "data/catalogue/catalogue.h"
+#include "data/db/cp1252.h"
 #include "data/db/errors.h"
 #include "data/db/fbclient.h"
 #include "tests/support/testcatalogue.h"
@@ -34,7 +35,18 @@ void TestFbClient::keysAreAssignedInEveryTable()
     auto &c = cat.connection();
     const auto tables = c.query(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                                "where rdb$system_flag = 0 order by 1"));
-    QCOMPARE(tables.size(), 21); // items, histories, fifteen lookup lists, contacts, users
+    QStringList names;
+    for (const auto &row : tables.rows)
+        names << row[0].toString();
+    // The items, their histories, the fifteen lookup lists, contacts and users are there; a table
+    // added later is checked with them.
+    const QStringList known = QStringLiteral("MOEDA NOTA HISTORICO_MOEDA HISTORICO_NOTA EPOCA FORMATO MATERIAL ESTADO "
+                                             "PAIS COMPLEMENTO COLECCAO SITUACAO LOCAL_AQUISICAO MOEDA_UTILIZADA "
+                                             "LOCALIZACAO CODIGO_PESSOAL COR VALOR_CUNHAGEM MOEDA_CUNHAGEM CONTACTOS "
+                                             "UTILIZADOR")
+                                  .split(QLatin1Char(' '));
+    for (const QString &table : known)
+        QVERIFY2(names.contains(table), qPrintable(table));
     for (const auto &row : tables.rows) {
         const QString table = row[0].toString();
         const QString key =
@@ -89,7 +101,7 @@ void TestFbClient::textTheCatalogueCannotHoldIsRefused()
     // Nothing is ever stored as '?': a character outside Windows-1252 stops the statement.
     QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"),
                                                     {QStringLiteral("Ελλάδα")}));
-    QCOMPARE(db::unrepresentableCp1252(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
+    QCOMPARE(db::Cp1252::unrepresentable(QStringLiteral("Dracma Ελλάδα 🙂 ç")),
              QStringLiteral("Ε λ ά δ α 🙂"));
     // A text longer than a parameter can carry is refused whole, never cut to its last 16 bits.
     QVERIFY_THROWS_EXCEPTION(db::DbError, c.execute(QStringLiteral("update contactos set obs = obs where nome = ?"),
@@ -242,14 +254,16 @@ void TestFbClient::transactionCommitsOrRollsBackAsAWhole()
     });
     QCOMPARE(c.scalar(count).toInt(), 1);
 
-    // Any throw rolls back everything written inside, and goes on to the caller.
+    // Any throw rolls back everything written inside, and goes on to the caller as it was thrown
+    // (a type of the work's own, which no database error can pass for).
+    struct Stop {};
     bool thrown = false;
     try {
         c.inTransaction({}, [&](db::Transaction &t) {
             t.execute(insert, {QStringLiteral("Verde")});
-            throw std::runtime_error("stop");
+            throw Stop();
         });
-    } catch (const std::runtime_error &) {
+    } catch (const Stop &) {
         thrown = true;
     }
     QVERIFY(thrown);
