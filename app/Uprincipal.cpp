@@ -6,6 +6,7 @@
 #include "ui/formkit/messages.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
+#include "data/db/cataloguelocation.h"
 #include "ui/formkit/serverwait.h"
 #include "ui/look/artwork.h"
 #include "ui/formkit/sidebarkeys.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
@@ -290,22 +290,13 @@ void TFprincipal::IBODatabase1BeforeConnect(db::Connection &connection)
     const QString database = dxMem_ini.firstCaminhoBd();
     if (!database.isEmpty())
         connection.setDatabase(database);
-    if (isWindowsDrivePath(connection.database())) {
+#ifndef Q_OS_WIN
+    if (db::CatalogueLocation(connection.database()).isWindowsDrivePath()) {
         // A path such as C:\BD.GDB names a file on a Windows machine's own disk, which this
         // computer cannot have: it is not found here (the client would try it as a server's name).
         warn(this, QStringLiteral("Base de dados não foi encontrada!!"));
         throw Abort{};
     }
-}
-
-bool TFprincipal::isWindowsDrivePath(const QString &database)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(database);
-    return false;
-#else
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    return drive.match(database).hasMatch();
 #endif
 }
 

@@ -51,8 +51,6 @@ public:
 
     /// The database the connection names until ini.ini gives one.
     static QString defaultDatabase();
-    /// A path on a Windows drive (C:\...), which names no file on this computer.
-    static bool isWindowsDrivePath(const QString &database);
     /// The maker's web page, opened by a click on the credit lines.
     static QUrl makerPage();
 

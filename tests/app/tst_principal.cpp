@@ -402,8 +402,6 @@ void TestPrincipal::windowsDrivePathIsNotFound()
     p.folders.writeIni("CAMINHO_BD\r\nC:\\desenvolvimento\\Talerium\\BD.GDB\r\n");
     p.create();
     QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
-    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("servidor:/var/lib/firebird/colecao.fdb")));
-    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("/home/joão/colecao.fdb")));
 }
 
 void TestPrincipal::accentedPathInEitherEncoding_data()
