@@ -22,8 +22,6 @@ namespace tal {
 namespace {
 
 const QString kId = QStringLiteral("ID");
-const QString kPersonalCode = QStringLiteral("COD_PESSOAL");
-const QString kPersonalNumber = QStringLiteral("NUM_COD_PESSOAL");
 
 QString textOf(const QVariant &v)
 {
@@ -48,7 +46,7 @@ ItemFormOpeners &itemFormOpeners()
 // --- the form -------------------------------------------------------------------------------
 
 ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
-    : RecordForm(parent), kind_(kind), connection_(connection),
+    : RecordForm(parent), kind_(kind), store_(kind, connection),
       main_(new Dataset(connection, kind.data.table, kId, this)),
       history_(new Dataset(connection, kind.data.historyTable, kId, this))
 {
@@ -63,7 +61,7 @@ ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *pa
 
     // The item: personal number before the write, back to the saved item after it (relocation),
     // then whatever the history still had pending; photos follow the current item.
-    main_->addBeforePost([this](Dataset &ds) { personalNumberRule(ds); });
+    main_->addBeforePost([this](Dataset &ds) { store_.numberItem(ds); }); // QmoedaBeforePost / QnotaBeforePost
     main_->setAfterPost(Dataset::AfterPost::Relocate);
     main_->addAfterPost([this](Dataset &) {
         // A history row being typed belongs to the item just saved: it is saved under it, not lost.
@@ -102,10 +100,7 @@ void ItemForm::FormShow()
         if (main_->state() == Dataset::State::Inactive)
             main_->openTable();
         if (history_->state() == Dataset::State::Inactive)
-            history_->openDetail(*main_, kId,
-                                 QStringLiteral("Select * from ") + kind_.data.historyTable +
-                                     QStringLiteral("\nwhere ") + kind_.data.historyLink.toLower() +
-                                     QStringLiteral("=?\norder by id"));
+            history_->openDetail(*main_, kId, store_.historyStatement());
         for (size_t i = 0; i < lookups_.size(); ++i)
             if (lookups_[i]->state() == Dataset::State::Inactive)
                 lookups_[i]->openQuery(lookupStatement(kItemLookups[i]));
@@ -143,60 +138,9 @@ void ItemForm::rereadLookups()
 
 // --- rules of the item ----------------------------------------------------------------------
 
-int ItemForm::nextPersonalNumber(const QString &code)
-{
-    // Qgeral: the highest number among the saved items with this code.
-    const QVariant highest = connection_.scalar(QStringLiteral("Select max(num_cod_pessoal)as num from ") +
-                                                    kind_.data.table + QStringLiteral(" a\nwhere a.cod_pessoal=?"),
-                                                {code});
-    return (highest.isNull() ? 0 : highest.toInt()) + 1;
-}
-
-void ItemForm::personalNumberRule(Dataset &item)
-{
-    // QmoedaBeforePost / QnotaBeforePost, after the new-row key rule.
-    QString code;
-    if (item.state() == Dataset::State::Insert) {
-        code = textOf(item.value(kPersonalCode)).trimmed();
-    } else if (item.state() == Dataset::State::Edit) {
-        const QVariant before = item.oldValue(kPersonalCode);
-        const QVariant now = item.value(kPersonalCode);
-        const bool same =
-            before.isNull() || now.isNull() ? before.isNull() == now.isNull() : before.toString() == now.toString();
-        if (same)
-            return; // an unchanged code keeps its number
-        code = textOf(now).trimmed();
-    }
-    if (code.isEmpty())
-        return; // no code, or a cleared one: the number stays as it is
-    // A catalogue of ours numbers the item itself inside the write (its trigger, under a lock on the
-    // code), and the form shows the number when it reads the saved item back. Only a catalogue made
-    // elsewhere, without that trigger, is numbered here.
-    if (catalogueNumbersItems())
-        return;
-    item.setValue(kPersonalNumber, nextPersonalNumber(code));
-}
-
-bool ItemForm::catalogueNumbersItems()
-{
-    if (!catalogueNumbers_)
-        catalogueNumbers_ = !connection_
-                                 .scalar(QStringLiteral("select 1 from rdb$triggers where rdb$trigger_name = ? and "
-                                                        "coalesce(rdb$trigger_inactive, 0) = 0"),
-                                         {kind_.data.numberingTrigger})
-                                 .isNull();
-    return *catalogueNumbers_;
-}
-
 bool ItemForm::mayDeleteItem()
 {
-    // Counted in the database, so that rows another collector has just added also hold the item.
-    const int rows = connection_
-                         .scalar(QStringLiteral("select count(*) from ") + kind_.data.historyTable +
-                                     QStringLiteral(" where ") + kind_.data.historyLink + QStringLiteral(" = ?"),
-                                 {main_->value(kId)})
-                         .toInt();
-    if (rows > 0) {
+    if (store_.historyRows(main_->value(kId)) > 0) {
         warn(this, kind_.screen.deleteRefusal);
         return false;
     }
@@ -217,9 +161,7 @@ void ItemForm::historyBeforePost(Dataset &history)
     // Another collector may have deleted the item meanwhile: its history would be left without it.
     // (New catalogues refuse such a row themselves; older ones rely on this.)
     const QVariant item = main_->value(kId);
-    if (connection_
-            .scalar(QStringLiteral("select 1 from ") + kind_.data.table + QStringLiteral(" where id = ?"), {item})
-            .isNull()) {
+    if (!store_.itemExists(item)) {
         warn(this, QStringLiteral("Esta ficha já não existe: foi eliminada por outro utilizador. Os dados do quadro "
                                   "não foram guardados!!"));
         throw Refusal{};

@@ -8,6 +8,7 @@
 #include "ui/formkit/recordbar.h"
 #include "ui/formkit/recordform.h"
 #include "records/itemkind.h"
+#include "records/itemstore.h"
 
 #include <QDialog>
 
@@ -89,10 +90,6 @@ private:
     QWidget *buildHistory(ScreenParts &parts);
     std::vector<GridColumn> historyColumns() const;
     QWidget *buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder);
-    void personalNumberRule(Dataset &item);
-    int nextPersonalNumber(const QString &code);
-    /// Whether the catalogue numbers new items itself (its personal-number trigger), asked once.
-    bool catalogueNumbersItems();
     void historyBeforePost(Dataset &history);
     void saveItemBeforeHistory(Dataset &history);
     bool mayDeleteItem();
@@ -104,7 +101,7 @@ private:
     QString photoField(Side side) const;
 
     const ItemKind &kind_;
-    db::Connection &connection_;
+    ItemStore store_;
     Dataset *main_;
     Dataset *history_;
     std::vector<Dataset *> lookups_; // in opening order
@@ -114,7 +111,6 @@ private:
     PhotoBox *front_ = nullptr;
     PhotoBox *back_ = nullptr;
     bool savingItemForHistory_ = false;
-    std::optional<bool> catalogueNumbers_;
 };
 
 } // namespace tal
