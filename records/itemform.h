@@ -76,8 +76,8 @@ public:
 
 protected:
 private:
-    /// What the screen's builders collect on their way: the tab order, and the controls where the
-    /// main bar's keys work.
+    // The screen's builders (itemformscreen.cpp), and what they collect on their way: the tab
+    // order, and the controls where the main bar's keys work.
     struct ScreenParts {
         QList<QWidget *> focusOrder;
         QList<QWidget *> itemParts;
