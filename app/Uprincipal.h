@@ -14,33 +14,13 @@
 #include <functional>
 
 class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 
 namespace tal {
 
-/// A transparent area that reports clicks (the credit lines of the login panel); a double click
-/// counts once.
-class ClickArea : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool pressed_ = false;
-};
+class LoginPanel;
 
 /// Fprincipal: owns IBODatabase1, shows the login panel, then the side bar; asks before closing.
 class TFprincipal : public QWidget {
@@ -108,13 +88,14 @@ protected:
     void showEvent(QShowEvent *event) override;     // FormShow
     void resizeEvent(QResizeEvent *event) override; // FormResize
     void closeEvent(QCloseEvent *event) override;   // FormClose
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLoginPanel();
     void buildSideBar();
     void FormShow();
     void FormResize();
+    /// The login check against the catalogue's accounts, the one call "Ok" makes: true when the
+    /// chosen user may enter (the session then says who it is and what it may do).
     bool checkLogin();
     void enter();
     void openManual();
@@ -125,14 +106,9 @@ private:
     bool loggedIn_ = false;
     bool ending_ = false;
 
-    QFrame *Panel1 = nullptr;
-    QLabel *Image1 = nullptr;
-    QGroupBox *cxGroupBox1 = nullptr;
-    QComboBox *cxutilizador = nullptr;
+    LoginPanel *Panel1 = nullptr;
+    QComboBox *cxutilizador = nullptr; // the panel's user list and password, which a login reads
     QLineEdit *cxpassword = nullptr;
-    QPushButton *cxButton1 = nullptr;
-    ClickArea *Image2 = nullptr;
-    QLabel *Label_servidor = nullptr;
     QScrollArea *Barra_menus = nullptr;
     QList<QToolButton *> sideBarItems_; // top to bottom
 };
