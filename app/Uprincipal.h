@@ -50,12 +50,13 @@ public:
     /// What a side-bar item opens: normally a new instance of the area's form, shown modally and
     /// destroyed when it closes. Tags without an opener do nothing.
     void setAreaOpener(int tag, std::function<void()> opener);
-    /// The usual opener for a form constructed as Form(IBODatabase1(), parent): a new instance each
-    /// time, exec(), destroyed when it returns (so the form must not delete itself on close).
-    template <typename Form> void setAreaForm(int tag)
+    /// The usual opener for a form constructed as Form(IBODatabase1(), args..., parent): a new
+    /// instance each time, exec(), destroyed when it returns (so the form must not delete itself on
+    /// close). The arguments are copied into the opener.
+    template <typename Form, typename... Args> void setAreaForm(int tag, Args... args)
     {
-        setAreaOpener(tag, [this] {
-            Form form(IBODatabase1(), this);
+        setAreaOpener(tag, [this, args...] {
+            Form form(IBODatabase1(), args..., this);
             form.exec();
         });
     }

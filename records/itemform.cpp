@@ -1,14 +1,12 @@
 #include "itemform.h"
 #include "ui/formkit/guard.h"
 
-#include "search/searchcontext.h"
 #include "photobox.h"
 
 #include <QScopedValueRollback>
 
 #include <algorithm>
 #include <numeric>
-#include <optional>
 
 namespace tal {
 
@@ -23,16 +21,10 @@ QString textOf(const QVariant &v)
 
 } // namespace
 
-ItemFormOpeners &itemFormOpeners()
-{
-    static ItemFormOpeners openers;
-    return openers;
-}
-
 // --- the form -------------------------------------------------------------------------------
 
-ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent)
-    : RecordForm(parent), kind_(kind), store_(kind, connection),
+ItemForm::ItemForm(const ItemKind &kind, db::Connection &connection, ItemFormOpeners openers, QWidget *parent)
+    : RecordForm(parent), kind_(kind), store_(kind, connection), openers_(std::move(openers)),
       main_(new Dataset(connection, kind.data.table, kId, this)),
       history_(new Dataset(connection, kind.data.historyTable, kId, this))
 {
@@ -187,28 +179,18 @@ void ItemForm::runOpened(const ItemFormOpeners::Factory &factory)
 
 void ItemForm::cxButton10Click()
 {
-    const ItemFormOpeners::Factory &factory = itemFormOpeners().search;
-    if (!factory)
-        return;
-    std::unique_ptr<QDialog> search = factory(*this);
-    if (!search)
-        return;
-    // The banknote form's search knows whom it serves by the search context, set only while it is shown.
-    std::optional<SearchContextScope> context;
-    if (!kind_.screen.searchContext.isEmpty())
-        context.emplace(kind_.screen.searchContext);
-    search->exec();
+    runOpened(openers_.search);
 }
 
 void ItemForm::cxButton21Click()
 {
-    runOpened(itemFormOpeners().configuration);
+    runOpened(openers_.configuration);
     rereadLookups();
 }
 
 void ItemForm::cxButton22Click()
 {
-    runOpened(itemFormOpeners().filter);
+    runOpened(openers_.filter);
 }
 
 // --- photos ---------------------------------------------------------------------------------

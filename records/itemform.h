@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tal {
@@ -24,23 +23,24 @@ class PhotoBox;
 
 class ItemForm;
 
-/// How the item forms reach the areas opened from their bar. Whoever wires those forms sets the
-/// factories once; the item form shows the form modally and destroys it. Unset: the button does nothing.
+/// How an item form reaches the areas opened from its bar, given to it by whoever creates it: the
+/// form shows what a factory makes modally and destroys it. Unset: the button does nothing.
 struct ItemFormOpeners {
     using Factory = std::function<std::unique_ptr<QDialog>(ItemForm &caller)>;
-    Factory search;        ///< "Pesquisa": the quick search; a pick moves the caller's main query
+    Factory search;        ///< "Pesquisa": the quick search of the caller's kind; a pick moves its main query
     Factory configuration; ///< "Configurações": afterwards the caller re-reads its lookup lists
     Factory filter;        ///< "Filtro de Dados"
 };
-ItemFormOpeners &itemFormOpeners();
 
 class ItemForm : public RecordForm {
     Q_OBJECT
 public:
-    ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent = nullptr);
+    ItemForm(const ItemKind &kind, db::Connection &connection, ItemFormOpeners openers, QWidget *parent = nullptr);
     ~ItemForm() override;
 
     const ItemKind &kind() const { return kind_; }
+    /// What this form opens from its bar (a form it opens may pass them on to the item forms it opens).
+    const ItemFormOpeners &openers() const { return openers_; }
     /// `Qmoeda` or `Qnota`.
     Dataset &mainQuery() { return *main_; }
     /// `Qhistorico_moeda` or `Qhistorico_nota`, following the current item.
@@ -102,6 +102,7 @@ private:
 
     const ItemKind &kind_;
     ItemStore store_;
+    ItemFormOpeners openers_;
     Dataset *main_;
     Dataset *history_;
     std::vector<Dataset *> lookups_; // in opening order

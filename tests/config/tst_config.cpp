@@ -773,11 +773,9 @@ void TestConfig::refusedDeleteKeepsTheRow()
 void TestConfig::itemFormSeesNewEntryAfterClosing()
 {
     addLookup(QStringLiteral("cor"), QStringLiteral("Azul"));
-    TFmoeda coins(*app_);
-    coins.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&coins));
     bool added = false;
-    itemFormOpeners().configuration = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
+    ItemFormOpeners openers;
+    openers.configuration = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
         auto form = std::make_unique<TFconfig>(*app_, &caller);
         live_ = form.get();
         QTimer::singleShot(0, form.get(), [&] {
@@ -793,8 +791,10 @@ void TestConfig::itemFormSeesNewEntryAfterClosing()
         });
         return form;
     };
+    TFmoeda coins(*app_, openers);
+    coins.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coins));
     QTest::mouseClick(coins.findChild<QPushButton *>(QStringLiteral("cxButton21")), Qt::LeftButton);
-    itemFormOpeners().configuration = nullptr;
     QVERIFY(added);
     auto *cor = coins.findChild<QComboBox *>(QStringLiteral("cxDBLookupComboBox7"));
     QVERIFY(cor);

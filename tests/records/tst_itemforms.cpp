@@ -1,7 +1,6 @@
 // The coin and banknote forms driven through their controls, by object name, against real
 // catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
 // Every test runs once for each kind (the global data of initTestCase_data).
-#include "search/searchcontext.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
@@ -103,7 +102,7 @@ private slots:
     void failedPhotoCopyKeepsTheOldPhoto();
     void photoActionsInBrowse();
     void lookupListsOpenAndRereadInOrder();
-    void searchContextDuringTheSearch();
+    void searchOpensOnTheCallingForm();
     void openAtPositionsBeforeShowing();
     void focusOrderAndEnter();
     void screenLayout();
@@ -146,12 +145,12 @@ private:
     test::FakeMessages &boxes() { return **boxes_; }
 
     // --- the form ---
-    void open(bool show = true)
+    void open(bool show = true, ItemFormOpeners openers = {})
     {
         if (banknote_)
-            form_ = std::make_unique<TFnota>(*app_);
+            form_ = std::make_unique<TFnota>(*app_, std::move(openers));
         else
-            form_ = std::make_unique<TFmoeda>(*app_);
+            form_ = std::make_unique<TFmoeda>(*app_, std::move(openers));
         if (show)
             form_->show();
     }
@@ -268,7 +267,6 @@ void TestItemForms::initTestCase_data()
     QTest::addColumn<QString>("backCode");
     QTest::addColumn<QString>("deleteRefusal");
     QTest::addColumn<QString>("historyWithoutItem");
-    QTest::addColumn<QString>("context");     // the search context while the form's quick search is shown
     QTest::addColumn<QStringList>("editors"); // the item's editors in tab order
     // The first four rows are alike on both forms.
     const QStringList firstRows{u"cxTextEdit6"_s,         u"cxTextEdit1"_s,   u"cxDBLookupComboBox7"_s,
@@ -279,20 +277,20 @@ void TestItemForms::initTestCase_data()
                                u"do quadro abaixo \"Dados da Moeda\" !!"_s
                             << u"Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de "
                                u"criar a ficha da moeda !!"_s
-                            << QString() << firstRows + QStringList{u"cxTextEdit3"_s,          u"cxTextEdit4"_s,
-                                                                    u"cxTextEdit2"_s,          u"cxDBLookupComboBox8"_s,
-                                                                    u"cxDBLookupComboBox4"_s,  u"cxDBLookupComboBox5"_s,
-                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
-                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+                            << firstRows + QStringList{u"cxTextEdit3"_s,          u"cxTextEdit4"_s,
+                                                       u"cxTextEdit2"_s,          u"cxDBLookupComboBox8"_s,
+                                                       u"cxDBLookupComboBox4"_s,  u"cxDBLookupComboBox5"_s,
+                                                       u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                       u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
     QTest::newRow("notas") << true << u"Nota"_s << u"NF"_s << u"NV"_s
                            << u"Atenção para poder eliminar esta ficha da nota terá primeiro de eliminar os dados "
                               u"do quadro abaixo \"Dados da Nota\" !!"_s
                            << u"Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de "
                               u"criar a ficha da nota !!"_s
-                           << u"notas"_s << firstRows + QStringList{u"cxDBLookupComboBox5"_s,  u"cxTextEdit2"_s,
-                                                                    u"cxDBLookupComboBox8"_s,  u"cxDBLookupComboBox4"_s,
-                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
-                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+                           << firstRows + QStringList{u"cxDBLookupComboBox5"_s,  u"cxTextEdit2"_s,
+                                                      u"cxDBLookupComboBox8"_s,  u"cxDBLookupComboBox4"_s,
+                                                      u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                      u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
 }
 
 void TestItemForms::init()
@@ -321,8 +319,6 @@ void TestItemForms::cleanup()
     boxes_.reset();
     cat_.reset();
     setApplicationFolder(QString());
-    searchContext().clear();
-    itemFormOpeners() = ItemFormOpeners{};
 }
 
 // --- personal numbers -----------------------------------------------------------------------
@@ -1205,7 +1201,29 @@ void TestItemForms::photoActionsInBrowse()
 void TestItemForms::lookupListsOpenAndRereadInOrder()
 {
     addItem(QStringLiteral("uma"));
-    open(false);
+    // The configuration changes a list; the data filter is shown and gone.
+    bool configShown = false;
+    bool filtered = false;
+    ItemFormOpeners openers;
+    openers.configuration = [&](ItemForm &caller) {
+        [&] { QCOMPARE(&caller, form_.get()); }();
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            configShown = true;
+            addLookup(QStringLiteral("pais"), QStringLiteral("Andorra"));
+            d->accept();
+        });
+        return dialog;
+    };
+    openers.filter = [&](ItemForm &) {
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            filtered = true;
+            d->accept();
+        });
+        return dialog;
+    };
+    open(false, openers);
     QStringList order;
     for (const QString &name : form_->lookupQueryNames()) {
         Dataset *ds = form_->lookupQuery(name);
@@ -1221,20 +1239,9 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     QCOMPARE(order, expected);
     QCOMPARE(events, (QStringList{QStringLiteral("main"), QStringLiteral("history")}));
 
-    // The configuration changes a list; afterwards every list is read again, the item untouched.
+    // After the configuration every list is read again, the item untouched.
     click("cxButton6");
     typeInto("cxTextEdit1", QStringLiteral(" mais"));
-    bool configShown = false;
-    itemFormOpeners().configuration = [&](ItemForm &caller) {
-        [&] { QCOMPARE(&caller, form_.get()); }();
-        auto dialog = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            configShown = true;
-            addLookup(QStringLiteral("pais"), QStringLiteral("Andorra"));
-            d->accept();
-        });
-        return dialog;
-    };
     order.clear();
     events.clear();
     click("cxButton21");
@@ -1248,47 +1255,39 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
     QCOMPARE(shown("cxTextEdit1"), QStringLiteral("uma mais"));
 
-    // The data filter: shown and gone, nothing read again.
-    bool filtered = false;
-    itemFormOpeners().filter = [&](ItemForm &) {
-        auto dialog = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            filtered = true;
-            d->accept();
-        });
-        return dialog;
-    };
+    // After the data filter nothing is read again.
     order.clear();
     click("cxButton22");
     QVERIFY(filtered);
     QVERIFY(order.isEmpty());
 }
 
-void TestItemForms::searchContextDuringTheSearch()
+void TestItemForms::searchOpensOnTheCallingForm()
 {
-    QFETCH_GLOBAL(QString, context);
+    QFETCH_GLOBAL(QString, noun);
     const int first = addItem(QStringLiteral("uma"));
     const int second = addItem(QStringLiteral("outra"));
     addHistory(second, 9);
-    open();
-
-    QString seenAtCreation = QStringLiteral("unset");
-    QString seenWhileShown = QStringLiteral("unset");
-    itemFormOpeners().search = [&](ItemForm &caller) {
-        seenAtCreation = searchContext();
+    // The search is made for the form itself, which tells it its kind, and is shown modally.
+    ItemForm *calledBy = nullptr;
+    bool shownModally = false;
+    ItemFormOpeners openers;
+    openers.search = [&](ItemForm &caller) {
+        calledBy = &caller;
         auto dialog = std::make_unique<QDialog>();
         QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            seenWhileShown = searchContext();
+            shownModally = QApplication::activeModalWidget() == d;
             caller.mainQuery().locate(second); // the pick moves the form that opened the search
             d->accept();
         });
         return dialog;
     };
+    open(true, openers);
     QCOMPARE(shown("cxTextEdit6"), QString::number(first));
     click("cxButton10");
-    QCOMPARE(seenAtCreation, QString());
-    QCOMPARE(seenWhileShown, context);
-    QCOMPARE(searchContext(), QString());
+    QCOMPARE(calledBy, form_.get());
+    QCOMPARE(calledBy->kind().screen.noun, noun);
+    QVERIFY(shownModally);
     QCOMPARE(shown("cxTextEdit6"), QString::number(second));
     QCOMPARE(grid()->footerText(), formatMoney(9));
 }

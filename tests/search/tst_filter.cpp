@@ -161,9 +161,9 @@ private:
                               QString::number(lookup(QStringLiteral("localizacao"), a.location)), a.value});
         }
     }
-    void openFilter()
+    void openFilter(ItemFormOpeners openers = {})
     {
-        filter_ = std::make_unique<TFfiltro>(*app_);
+        filter_ = std::make_unique<TFfiltro>(*app_, std::move(openers));
         filter_->show();
         filter_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(filter_.get()));
@@ -459,7 +459,14 @@ void TestFilter::doubleClickOpensAFormOfTheKindChosenNow()
 {
     addFixture(false);
     addFixture(true, QStringLiteral("Nota "));
-    openFilter();
+    // What the filter was given to open from an item form's bar, the forms it opens open too.
+    ItemForm *searchedFrom = nullptr;
+    ItemFormOpeners openers;
+    openers.search = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        searchedFrom = &caller;
+        return nullptr;
+    };
+    openFilter(openers);
     fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")},
                          {QStringLiteral("cxpais"), QStringLiteral("Espanha")}});
     click(filter_.get(), "cxButton1");
@@ -473,6 +480,9 @@ void TestFilter::doubleClickOpensAFormOfTheKindChosenNow()
             QVERIFY(form);
             seen << form->objectName() + QLatin1Char(':') +
                         find<QLineEdit>(form, QStringLiteral("cxTextEdit1"))->text();
+            searchedFrom = nullptr;
+            click(form, "cxButton10");
+            QCOMPARE(searchedFrom, form);
             static_cast<QDialog *>(form)->reject();
         });
     };

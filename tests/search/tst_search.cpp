@@ -1,7 +1,6 @@
 // The quick search driven through its controls against a real catalogue: what each criterion
 // finds, the banknote captions, "Limpar", the checks made before the database, and the double-click
 // that moves the record form that opened the search.
-#include "search/searchcontext.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
@@ -83,11 +82,19 @@ private:
     /// Opens a search form on its own (no calling form), as a search of coins or banknotes.
     void openSearch(bool notes)
     {
-        searchContext() = notes ? QStringLiteral("notas") : QString();
-        search_ = std::make_unique<TFpesquisa>(*app_);
+        search_ = std::make_unique<TFpesquisa>(*app_, notes ? banknoteKind() : coinKind());
         search_->show();
         search_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(search_.get()));
+    }
+    /// As the program wires the item forms: their search is of their kind and moves the form itself.
+    ItemFormOpeners searchOpeners()
+    {
+        ItemFormOpeners openers;
+        openers.search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
+            return std::make_unique<TFpesquisa>(*app_, caller);
+        };
+        return openers;
     }
     std::unique_ptr<test::TestCatalogue> cat_;
     std::unique_ptr<db::Connection> app_;
@@ -111,8 +118,6 @@ void TestSearch::cleanup()
     app_.reset();
     boxes_.reset();
     cat_.reset();
-    searchContext().clear();
-    itemFormOpeners() = ItemFormOpeners{};
 }
 
 // --- what the criteria find -----------------------------------------------------------------
@@ -359,15 +364,11 @@ void TestSearch::doubleClickMovesTheCallingForm()
 
     std::unique_ptr<ItemForm> form;
     if (notes)
-        form = std::make_unique<TFnota>(*app_);
+        form = std::make_unique<TFnota>(*app_, searchOpeners());
     else
-        form = std::make_unique<TFmoeda>(*app_);
+        form = std::make_unique<TFmoeda>(*app_, searchOpeners());
     form->show();
     QVERIFY(form->findChild<PhotoView *>(QStringLiteral("Image2"))->picture().isNull());
-    // As the program wires it: the search moves the form whose "Pesquisa" opened it.
-    itemFormOpeners().search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFpesquisa>(*app_, &caller.mainQuery(), &caller);
-    };
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         auto *search = qobject_cast<TFpesquisa *>(QApplication::activeModalWidget());
@@ -383,7 +384,6 @@ void TestSearch::doubleClickMovesTheCallingForm()
     });
     QTest::mouseClick(find<QPushButton>(form.get(), QStringLiteral("cxButton10")), Qt::LeftButton);
     QVERIFY(seen);
-    QCOMPARE(searchContext(), QString());
     QCOMPARE(form->mainQuery().value(QStringLiteral("ID")).toInt(), wanted);
     QCOMPARE(find<QLineEdit>(form.get(), QStringLiteral("cxTextEdit1"))->text(), QStringLiteral("Procurada"));
     QCOMPARE(form->historyQuery().rowCount(), 2); // the history and the photos follow the item
@@ -395,7 +395,7 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
 {
     addItem(false, QStringLiteral("Primeira"));
     const int wanted = addItem(false, QStringLiteral("Procurada"));
-    TFmoeda form(*app_);
+    TFmoeda form(*app_, searchOpeners());
     form.show();
     // A rule of the form that refuses the pending row, with its own message.
     bool refuse = true;
@@ -405,9 +405,6 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
             throw Refusal{};
         }
     });
-    itemFormOpeners().search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFpesquisa>(*app_, &caller.mainQuery(), &caller);
-    };
     QTest::mouseClick(find<QPushButton>(&form, QStringLiteral("cxButton6")), Qt::LeftButton);
     typeText(find<QLineEdit>(&form, QStringLiteral("cxTextEdit1")), QStringLiteral(" mudada"));
 
