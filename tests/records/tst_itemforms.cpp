@@ -1,12 +1,13 @@
 // The coin and banknote forms driven through their controls, by object name, against real
 // catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
 // Every test runs once for each kind (the global data of initTestCase_data).
-#include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
 #include "records/historygrid.h"
 #include "records/photobox.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/rowlock.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
@@ -118,7 +119,7 @@ private:
     {
         return banknote_ ? QStringLiteral("DESCRICAO_NOTA") : QStringLiteral("DESCRICAO_MOEDA");
     }
-    int addLookup(const QString &table, const QString &text) { return cat_->addLookup(table, text); }
+    int addLookup(const QString &table, const QString &text) { return fixture_->addLookup(table, text); }
     int addItem(const QString &text, int id = 0, const QVariant &code = {}, const QVariant &number = {})
     {
         return db()
@@ -141,26 +142,20 @@ private:
                            {id});
     }
     int count(const QString &what) { return db().scalar(QStringLiteral("select count(*) from ") + what).toInt(); }
-    db::Connection &db() { return cat_->connection(); }
-    test::FakeMessages &boxes() { return **boxes_; }
+    db::Connection &db() { return fixture_->db(); }
+    test::FakeMessages &boxes() { return fixture_->boxes(); }
 
     // --- the form ---
     void open(bool show = true, ItemFormOpeners openers = {})
     {
         if (banknote_)
-            form_ = std::make_unique<TFnota>(*app_, std::move(openers));
+            form_ = std::make_unique<TFnota>(fixture_->app(), std::move(openers));
         else
-            form_ = std::make_unique<TFmoeda>(*app_, std::move(openers));
+            form_ = std::make_unique<TFmoeda>(fixture_->app(), std::move(openers));
         if (show)
             form_->show();
     }
-    template <typename T> T *find(const QString &name) const
-    {
-        auto *w = form_->findChild<T *>(name);
-        if (!w)
-            qFatal("no control named %s", qPrintable(name));
-        return w;
-    }
+    template <typename T> T *find(QAnyStringView name) const { return test::find<T>(form_.get(), name); }
     void click(const char *button) { QTest::mouseClick(find<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
     void choose(const char *box, const QString &text)
     {
@@ -246,9 +241,7 @@ private:
         return column == QLatin1String("FOTO_FRENTE") ? frontCode : backCode;
     }
 
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<QTemporaryDir> programFolder_;
     std::unique_ptr<QTemporaryDir> pictures_;
     std::unique_ptr<ItemForm> form_;
@@ -296,13 +289,10 @@ void TestItemForms::initTestCase_data()
 void TestItemForms::init()
 {
     QFETCH_GLOBAL(bool, banknote);
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
+    fixture_.emplace();
     programFolder_ = std::make_unique<QTemporaryDir>();
     pictures_ = std::make_unique<QTemporaryDir>();
     setApplicationFolder(programFolder_->path());
-    session() = Session{};
     banknote_ = banknote;
     codeA_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código A"));
     codeB_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código B"));
@@ -315,9 +305,7 @@ void TestItemForms::init()
 void TestItemForms::cleanup()
 {
     form_.reset();
-    app_.reset();
-    boxes_.reset();
-    cat_.reset();
+    fixture_.reset();
     setApplicationFolder(QString());
 }
 
@@ -408,7 +396,7 @@ void TestItemForms::concurrentSavesTakeDistinctNumbers()
     // moment; this form saves one with the same code meanwhile. Its number is not read before the
     // other save has ended, so the two cannot share a number.
     const QString code = QString::number(codeA_);
-    std::unique_ptr<db::Connection> other = cat_->connect();
+    std::unique_ptr<db::Connection> other = fixture_->catalogue().connect();
     other->connect();
     std::thread otherCollector([&] {
         try {
@@ -921,7 +909,7 @@ void TestItemForms::anotherUsersChangeIsNotOverwritten()
 {
     const int item = addItem(QStringLiteral("antes"));
     open();
-    std::unique_ptr<db::Connection> other = cat_->connect();
+    std::unique_ptr<db::Connection> other = fixture_->catalogue().connect();
     // Both collectors change the description; the other one saves first.
     click("cxButton6");
     typeInto("cxTextEdit1", QStringLiteral(" minha"));
@@ -959,7 +947,7 @@ void TestItemForms::rowHeldByAnotherUser()
     QElapsedTimer waited;
     {
         // Another program holds the row in an open transaction.
-        test::RowLock lock(cat_->path(),
+        test::RowLock lock(fixture_->catalogue().path(),
                            QStringLiteral("update ") + table() + QStringLiteral(" set ") + description() +
                                QStringLiteral(" = 'preso' where id = ") + QString::number(item),
                            {});
@@ -982,7 +970,8 @@ void TestItemForms::historyOfAnItemDeletedElsewhere()
     open();
     click("cxButton16");
     typeCell(QStringLiteral("Qtd"), QStringLiteral("2"));
-    cat_->connect()->execute(QStringLiteral("delete from ") + table() + QStringLiteral(" where id = ?"), {item});
+    fixture_->catalogue().connect()->execute(QStringLiteral("delete from ") + table() + QStringLiteral(" where id = ?"),
+                                             {item});
     click("cxButton17");
     QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
@@ -1413,7 +1402,7 @@ void TestItemForms::screenLayout()
 void TestItemForms::screenshots()
 {
     // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
-    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+    if (!test::screenshotsWanted())
         QSKIP("pictures of the screens: run scripts/screenshots");
     // A picture of the form with an item, its photos and history rows, and one while typing a cell.
     const QString front = pictures_->filePath(QStringLiteral("frente.png"));
