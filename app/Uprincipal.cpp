@@ -1,14 +1,14 @@
 #include "Uprincipal.h"
-#include "ui/look/colours.h"
+#include "app/loginpanel.h"
 
-#include "ui/look/editstyle.h"
 #include "ui/formkit/guard.h"
 #include "ui/formkit/messages.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
+#include "data/db/cataloguelocation.h"
 #include "ui/formkit/serverwait.h"
-#include "ui/look/artwork.h"
 #include "ui/formkit/sidebarkeys.h"
+#include "ui/look/artwork.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,14 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
@@ -48,33 +42,7 @@ int halfToEven(int n)
     return q;
 }
 
-bool isEnter(const QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent *>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
-
-void ClickArea::mousePressEvent(QMouseEvent *event)
-{
-    pressed_ = event->button() == Qt::LeftButton;
-}
-
-void ClickArea::mouseDoubleClickEvent(QMouseEvent *)
-{
-    pressed_ = false; // the second press of a double click makes no second click
-}
-
-void ClickArea::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        emit clicked();
-}
 
 QString TFprincipal::defaultDatabase()
 {
@@ -117,91 +85,11 @@ TFprincipal::~TFprincipal() = default;
 
 void TFprincipal::buildLoginPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setFixedSize(345, 235);
-    Panel1->setAutoFillBackground(true); // white, from the window's palette
-
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(48, 8, 248, 64);
-    Image1->setPixmap(artwork(QStringLiteral("logo"), QSize(248, 64)));
-
-    cxGroupBox1 = new QGroupBox(QStringLiteral("   LOGIN   "), Panel1);
-    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
-    cxGroupBox1->setGeometry(12, 80, 321, 137);
-
-    auto *cxLabel1 = new QLabel(QStringLiteral("Utilizador"), cxGroupBox1);
-    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
-    cxLabel1->setGeometry(16, 30, 76, 21);
-    cxutilizador = new QComboBox(cxGroupBox1);
-    cxutilizador->setObjectName(QStringLiteral("cxutilizador"));
-    cxutilizador->setGeometry(98, 30, 207, 21);
-    cxLabel1->setBuddy(cxutilizador);
-
-    auto *cxLabel2 = new QLabel(QStringLiteral("Password"), cxGroupBox1);
-    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
-    cxLabel2->setGeometry(16, 60, 76, 21);
-    cxpassword = new QLineEdit(cxGroupBox1);
-    cxpassword->setObjectName(QStringLiteral("cxpassword"));
-    cxpassword->setGeometry(98, 60, 207, 21);
-    cxpassword->setEchoMode(QLineEdit::Password);
-    cxLabel2->setBuddy(cxpassword);
-
-    cxButton1 = new QPushButton(QStringLiteral("Ok"), cxGroupBox1);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton1->setGeometry(305 - 71, 96, 71, 25);
-    cxButton1->setStyleSheet(QStringLiteral("QPushButton { font-family: Verdana; font-size: 8pt; }"));
-
-    setTabOrder(cxutilizador, cxpassword);
-    setTabOrder(cxpassword, cxButton1);
-    cxutilizador->installEventFilter(this);
-    cxpassword->installEventFilter(this);
-    cxButton1->installEventFilter(this);
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
-
-    // The credit lines, left of "Ok", with the clickable area Image2 over both.
-    const QString creditStyle = QStringLiteral("color: rgb(110, 110, 110); font-family: Verdana; font-size: 7pt;");
-    auto *credit1 = new QLabel(QStringLiteral("Talerium · moedas e notas"), cxGroupBox1);
-    credit1->setObjectName(QStringLiteral("Label_creditos1"));
-    credit1->setGeometry(16, 93, 198, 15);
-    credit1->setAlignment(Qt::AlignCenter);
-    credit1->setStyleSheet(creditStyle);
-    auto *credit2 = new QLabel(makerPage().host(), cxGroupBox1);
-    credit2->setObjectName(QStringLiteral("Label_creditos2"));
-    credit2->setGeometry(16, 108, 198, 15);
-    credit2->setAlignment(Qt::AlignCenter);
-    credit2->setStyleSheet(creditStyle);
-
-    Image2 = new ClickArea(cxGroupBox1);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(16, 92, 198, 33);
-    Image2->setCursor(Qt::PointingHandCursor);
-    Image2->setToolTip(makerPage().toString());
-    Image2->raise();
-    connect(Image2, &ClickArea::clicked, this, [this] { Image2Click(); });
-
-    // The box's look is given once its controls exist under their names: the line edit reads its
-    // password character when a sheet first reaches it.
-    cxGroupBox1->setStyleSheet(look::styleSheet(QStringLiteral(
-        "QGroupBox#cxGroupBox1 { background-color: white; border: 1px solid @accent; margin-top: 7px;"
-        " font-family: Verdana; font-size: 8pt; color: @text; }\n"
-        "QGroupBox#cxGroupBox1::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px;"
-        " padding: 0px; background-color: white; }\n"
-        "QLabel { color: @text; font-family: Verdana; font-size: 8pt; }\n"
-        "QLineEdit#cxpassword { lineedit-password-character: 42; }"))); // each typed character shown as '*'
-    applyEditStyle(cxGroupBox1);
-
-    // Under the box: why the list is empty when the server could not be reached at start.
-    Label_servidor = new QLabel(Panel1);
-    Label_servidor->setObjectName(QStringLiteral("Label_servidor"));
-    Label_servidor->setGeometry(12, 218, 321, 17);
-    Label_servidor->setAlignment(Qt::AlignCenter);
-    Label_servidor->setStyleSheet(
-        QStringLiteral("color: rgb(190, 30, 30); font-family: Verdana; font-size: 7pt; background: white;"));
-    Label_servidor->hide();
-
+    Panel1 = new LoginPanel(makerPage(), this);
+    cxutilizador = Panel1->userList();
+    cxpassword = Panel1->passwordBox();
+    connect(Panel1, &LoginPanel::loginRequested, this, [this] { cxButton1Click(); });
+    connect(Panel1, &LoginPanel::makerPageRequested, this, [this] { Image2Click(); });
     Panel1->raise();
 }
 
@@ -281,7 +169,7 @@ void TFprincipal::rerunQutilizador()
         cxutilizador->addItem(row.value(name).toString(), row.value(key));
     const int again = chosen.isValid() ? cxutilizador->findData(chosen) : -1;
     cxutilizador->setCurrentIndex(again >= 0 ? again : (cxutilizador->count() > 0 ? 0 : -1));
-    Label_servidor->hide();
+    Panel1->hideServerProblem();
 }
 
 void TFprincipal::IBODatabase1BeforeConnect(db::Connection &connection)
@@ -290,22 +178,13 @@ void TFprincipal::IBODatabase1BeforeConnect(db::Connection &connection)
     const QString database = dxMem_ini.firstCaminhoBd();
     if (!database.isEmpty())
         connection.setDatabase(database);
-    if (isWindowsDrivePath(connection.database())) {
+#ifndef Q_OS_WIN
+    if (db::CatalogueLocation(connection.database()).isWindowsDrivePath()) {
         // A path such as C:\BD.GDB names a file on a Windows machine's own disk, which this
         // computer cannot have: it is not found here (the client would try it as a server's name).
         warn(this, QStringLiteral("Base de dados não foi encontrada!!"));
         throw Abort{};
     }
-}
-
-bool TFprincipal::isWindowsDrivePath(const QString &database)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(database);
-    return false;
-#else
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    return drive.match(database).hasMatch();
 #endif
 }
 
@@ -318,10 +197,8 @@ void TFprincipal::IBODatabase1Error(const db::DbError &error)
             why = QStringLiteral("Servidor inacessível: carregue em \"Ok\" quando voltar");
         else if (error.isLoginRefused())
             why = QStringLiteral("O servidor recusou ISC_USER / ISC_PASSWORD");
-        if (!why.isEmpty()) {
-            Label_servidor->setText(why);
-            Label_servidor->show();
-        }
+        if (!why.isEmpty())
+            Panel1->showServerProblem(why);
     }
     // Only a catalogue that is not there gets this warning; a full disk, a file in use or a missing
     // permission reach the error box of the action with their own message (see describe()).
@@ -364,23 +241,6 @@ void TFprincipal::FormResize()
 {
     // The panel is placed by the outer size of the window, title bar and borders included.
     Panel1->move(panelPosition(frameGeometry().size()));
-}
-
-bool TFprincipal::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == cxutilizador && isEnter(event)) { // cxutilizadorKeyDown
-        cxpassword->setFocus();
-        return true;
-    }
-    if (watched == cxpassword && isEnter(event)) { // cxpasswordKeyDown
-        cxButton1Click();
-        return true;
-    }
-    if (watched == cxButton1 && isEnter(event)) { // Enter on the focused "Ok" logs in, as Space does
-        cxButton1->click();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TFprincipal::cxButton1Click()

@@ -14,33 +14,13 @@
 #include <functional>
 
 class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 
 namespace tal {
 
-/// A transparent area that reports clicks (the credit lines of the login panel); a double click
-/// counts once.
-class ClickArea : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool pressed_ = false;
-};
+class LoginPanel;
 
 /// Fprincipal: owns IBODatabase1, shows the login panel, then the side bar; asks before closing.
 class TFprincipal : public QWidget {
@@ -51,8 +31,6 @@ public:
 
     /// The database the connection names until ini.ini gives one.
     static QString defaultDatabase();
-    /// A path on a Windows drive (C:\...), which names no file on this computer.
-    static bool isWindowsDrivePath(const QString &database);
     /// The maker's web page, opened by a click on the credit lines.
     static QUrl makerPage();
 
@@ -72,12 +50,13 @@ public:
     /// What a side-bar item opens: normally a new instance of the area's form, shown modally and
     /// destroyed when it closes. Tags without an opener do nothing.
     void setAreaOpener(int tag, std::function<void()> opener);
-    /// The usual opener for a form constructed as Form(IBODatabase1(), parent): a new instance each
-    /// time, exec(), destroyed when it returns (so the form must not delete itself on close).
-    template <typename Form> void setAreaForm(int tag)
+    /// The usual opener for a form constructed as Form(IBODatabase1(), args..., parent): a new
+    /// instance each time, exec(), destroyed when it returns (so the form must not delete itself on
+    /// close). The arguments are copied into the opener.
+    template <typename Form, typename... Args> void setAreaForm(int tag, Args... args)
     {
-        setAreaOpener(tag, [this] {
-            Form form(IBODatabase1(), this);
+        setAreaOpener(tag, [this, args...] {
+            Form form(IBODatabase1(), args..., this);
             form.exec();
         });
     }
@@ -110,13 +89,14 @@ protected:
     void showEvent(QShowEvent *event) override;     // FormShow
     void resizeEvent(QResizeEvent *event) override; // FormResize
     void closeEvent(QCloseEvent *event) override;   // FormClose
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLoginPanel();
     void buildSideBar();
     void FormShow();
     void FormResize();
+    /// The login check against the catalogue's accounts, the one call "Ok" makes: true when the
+    /// chosen user may enter (the session then says who it is and what it may do).
     bool checkLogin();
     void enter();
     void openManual();
@@ -127,14 +107,9 @@ private:
     bool loggedIn_ = false;
     bool ending_ = false;
 
-    QFrame *Panel1 = nullptr;
-    QLabel *Image1 = nullptr;
-    QGroupBox *cxGroupBox1 = nullptr;
-    QComboBox *cxutilizador = nullptr;
+    LoginPanel *Panel1 = nullptr;
+    QComboBox *cxutilizador = nullptr; // the panel's user list and password, which a login reads
     QLineEdit *cxpassword = nullptr;
-    QPushButton *cxButton1 = nullptr;
-    ClickArea *Image2 = nullptr;
-    QLabel *Label_servidor = nullptr;
     QScrollArea *Barra_menus = nullptr;
     QList<QToolButton *> sideBarItems_; // top to bottom
 };

@@ -13,10 +13,7 @@ namespace tal {
 
 void wireAreas(TFprincipal &Fprincipal)
 {
-    // One line per area form; an item whose form is not wired does nothing.
-    Fprincipal.setAreaForm<TFmoeda>(TFprincipal::Moeda);
-    Fprincipal.setAreaForm<TFnota>(TFprincipal::Nota);
-    Fprincipal.setAreaForm<TFcontactos>(TFprincipal::Contactos);
+    db::Connection &connection = Fprincipal.IBODatabase1();
 
     // The configuration, from the side bar and from the item forms: every saved user shows in the
     // login list at once.
@@ -25,21 +22,28 @@ void wireAreas(TFprincipal &Fprincipal)
         form->userListChanged = [&Fprincipal] { guard(&Fprincipal, [&] { Fprincipal.rerunQutilizador(); }); };
         return form;
     };
-    Fprincipal.setAreaOpener(TFprincipal::Config, [&Fprincipal, configuration] { configuration(&Fprincipal)->exec(); });
-    itemFormOpeners().configuration = [configuration](ItemForm &caller) -> std::unique_ptr<QDialog> {
+
+    // What the item forms open from their bar, wherever they are opened from (the filter passes
+    // them on to the item forms it opens).
+    ItemFormOpeners openers;
+    // "Pesquisa": a search of the form's kind that moves the very form that opened it.
+    openers.search = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFpesquisa>(connection, caller);
+    };
+    openers.configuration = [configuration](ItemForm &caller) -> std::unique_ptr<QDialog> {
         return configuration(&caller);
     };
-    Fprincipal.setAreaForm<TFfiltro>(TFprincipal::Filtro);
-
-    // The record forms' "Pesquisa": the search moves the very form that opened it.
-    db::Connection &connection = Fprincipal.IBODatabase1();
-    itemFormOpeners().search = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFpesquisa>(connection, &caller.mainQuery(), &caller);
-    };
     // "Filtro de Dados": a filter of its own over the record form.
-    itemFormOpeners().filter = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFfiltro>(connection, &caller);
+    openers.filter = [&connection](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFfiltro>(connection, caller.openers(), &caller);
     };
+
+    // One line per area form; an item whose form is not wired does nothing.
+    Fprincipal.setAreaForm<TFmoeda>(TFprincipal::Moeda, openers);
+    Fprincipal.setAreaForm<TFnota>(TFprincipal::Nota, openers);
+    Fprincipal.setAreaForm<TFcontactos>(TFprincipal::Contactos);
+    Fprincipal.setAreaOpener(TFprincipal::Config, [&Fprincipal, configuration] { configuration(&Fprincipal)->exec(); });
+    Fprincipal.setAreaForm<TFfiltro>(TFprincipal::Filtro, openers);
 }
 
 } // namespace tal

@@ -10,7 +10,7 @@
 #include "data/catalogue/catalogue.h"
 #include "ui/formkit/datasetgrid.h"
 #include "data/db/fbhandles.h"
-#include "search/searchcontext.h"
+#include "records/itemkind.h"
 #include "search/Ufiltro_dados.h"
 #include "search/Upesquisa.h"
 #include "search/criteriagrid.h"
@@ -82,7 +82,7 @@ std::pair<QString, QVariantList> statementOf(db::Connection &connection, const C
         const TFfiltro::Statement s = form.buildStatement();
         return {s.sql, s.params};
     }
-    TFpesquisa form(connection);
+    TFpesquisa form(connection, coinKind());
     form.FormShow();
     setCriteria(form.criteria(), c);
     const TFpesquisa::Statement s = form.buildStatement();
@@ -193,7 +193,7 @@ void formPhase(const QString &path, const Case &c, Report &report)
         grid = &f->criteria();
         form.reset(f);
     } else {
-        auto *s = new TFpesquisa(connection);
+        auto *s = new TFpesquisa(connection, coinKind());
         grid = &s->criteria();
         form.reset(s);
     }

@@ -2,6 +2,11 @@
 
 namespace tal {
 
-TFmoeda::TFmoeda(db::Connection &connection, QWidget *parent) : ItemForm(coinKind(), connection, parent) {}
+TFmoeda::TFmoeda(db::Connection &connection, QWidget *parent) : TFmoeda(connection, {}, parent) {}
+
+TFmoeda::TFmoeda(db::Connection &connection, ItemFormOpeners openers, QWidget *parent)
+    : ItemForm(coinKind(), connection, std::move(openers), parent)
+{
+}
 
 } // namespace tal

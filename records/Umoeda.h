@@ -9,6 +9,7 @@ class TFmoeda : public ItemForm {
     Q_OBJECT
 public:
     explicit TFmoeda(db::Connection &connection, QWidget *parent = nullptr);
+    TFmoeda(db::Connection &connection, ItemFormOpeners openers, QWidget *parent = nullptr);
 
     Dataset &Qmoeda() { return mainQuery(); }
     Dataset &Qhistorico_moeda() { return historyQuery(); }

@@ -9,6 +9,7 @@ class TFnota : public ItemForm {
     Q_OBJECT
 public:
     explicit TFnota(db::Connection &connection, QWidget *parent = nullptr);
+    TFnota(db::Connection &connection, ItemFormOpeners openers, QWidget *parent = nullptr);
 
     Dataset &Qnota() { return mainQuery(); }
     Dataset &Qhistorico_nota() { return historyQuery(); }

@@ -8,12 +8,12 @@
 #include "ui/formkit/recordbar.h"
 #include "ui/formkit/recordform.h"
 #include "records/itemkind.h"
+#include "records/itemstore.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tal {
@@ -24,23 +24,24 @@ class PhotoBox;
 
 class ItemForm;
 
-/// How the item forms reach the areas opened from their bar. Whoever wires those forms sets the
-/// factories once; the item form shows the form modally and destroys it. Unset: the button does nothing.
+/// How an item form reaches the areas opened from its bar, given to it by whoever creates it: the
+/// form shows what a factory makes modally and destroys it. Unset: the button does nothing.
 struct ItemFormOpeners {
     using Factory = std::function<std::unique_ptr<QDialog>(ItemForm &caller)>;
-    Factory search;        ///< "Pesquisa": the quick search; a pick moves the caller's main query
+    Factory search;        ///< "Pesquisa": the quick search of the caller's kind; a pick moves its main query
     Factory configuration; ///< "Configurações": afterwards the caller re-reads its lookup lists
     Factory filter;        ///< "Filtro de Dados"
 };
-ItemFormOpeners &itemFormOpeners();
 
 class ItemForm : public RecordForm {
     Q_OBJECT
 public:
-    ItemForm(const ItemKind &kind, db::Connection &connection, QWidget *parent = nullptr);
+    ItemForm(const ItemKind &kind, db::Connection &connection, ItemFormOpeners openers, QWidget *parent = nullptr);
     ~ItemForm() override;
 
     const ItemKind &kind() const { return kind_; }
+    /// What this form opens from its bar (a form it opens may pass them on to the item forms it opens).
+    const ItemFormOpeners &openers() const { return openers_; }
     /// `Qmoeda` or `Qnota`.
     Dataset &mainQuery() { return *main_; }
     /// `Qhistorico_moeda` or `Qhistorico_nota`, following the current item.
@@ -76,8 +77,8 @@ public:
 
 protected:
 private:
-    /// What the screen's builders collect on their way: the tab order, and the controls where the
-    /// main bar's keys work.
+    // The screen's builders (itemformscreen.cpp), and what they collect on their way: the tab
+    // order, and the controls where the main bar's keys work.
     struct ScreenParts {
         QList<QWidget *> focusOrder;
         QList<QWidget *> itemParts;
@@ -90,10 +91,6 @@ private:
     QWidget *buildHistory(ScreenParts &parts);
     std::vector<GridColumn> historyColumns() const;
     QWidget *buildRow(const std::vector<ItemField> &row, int labelWidth, QList<QWidget *> &focusOrder);
-    void personalNumberRule(Dataset &item);
-    int nextPersonalNumber(const QString &code);
-    /// Whether the catalogue numbers new items itself (its personal-number trigger), asked once.
-    bool catalogueNumbersItems();
     void historyBeforePost(Dataset &history);
     void saveItemBeforeHistory(Dataset &history);
     bool mayDeleteItem();
@@ -105,7 +102,8 @@ private:
     QString photoField(Side side) const;
 
     const ItemKind &kind_;
-    db::Connection &connection_;
+    ItemStore store_;
+    ItemFormOpeners openers_;
     Dataset *main_;
     Dataset *history_;
     std::vector<Dataset *> lookups_; // in opening order
@@ -116,7 +114,6 @@ private:
     PhotoBox *back_ = nullptr;
     std::unique_ptr<ItemPhotos> photos_; // this computer's photo store and the catalogue's pictures
     bool savingItemForHistory_ = false;
-    std::optional<bool> catalogueNumbers_;
 };
 
 } // namespace tal

@@ -50,7 +50,6 @@ const ItemKind &coinKind()
                              u"quadro abaixo \"Dados da Moeda\" !!"_s,
             .historyWithoutItem = u"Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de "
                                   u"criar a ficha da moeda !!"_s,
-            .searchContext = QString(), // the coin form's search serves coins without being told
             .clientSize = QSize(914, 620),
             .rows =
                 {
@@ -110,7 +109,6 @@ const ItemKind &banknoteKind()
                              u"quadro abaixo \"Dados da Nota\" !!"_s,
             .historyWithoutItem = u"Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de "
                                   u"criar a ficha da nota !!"_s,
-            .searchContext = u"notas"_s,
             .clientSize = QSize(914, 628),
             .rows =
                 {

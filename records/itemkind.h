@@ -45,7 +45,6 @@ struct ItemScreen {
     QString banner;             ///< artwork name of the title banner
     QString deleteRefusal;      ///< why an item with history rows cannot be deleted
     QString historyWithoutItem; ///< why a history row cannot be saved while there is no item at all
-    QString searchContext;      ///< the search context while this form's quick search is shown
     QSize clientSize;
     std::vector<std::vector<ItemField>> rows;          ///< the control rows above the notes, top to bottom
     int rowsBesidePhotos = 0;                          ///< how many of them stand left of the photos

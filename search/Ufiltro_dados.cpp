@@ -69,8 +69,10 @@ const ListRow *rowOfQuery(const QString &query)
 
 } // namespace
 
-TFfiltro::TFfiltro(db::Connection &connection, QWidget *parent)
-    : QDialog(parent), connection_(connection),
+TFfiltro::TFfiltro(db::Connection &connection, QWidget *parent) : TFfiltro(connection, {}, parent) {}
+
+TFfiltro::TFfiltro(db::Connection &connection, ItemFormOpeners openers, QWidget *parent)
+    : QDialog(parent), connection_(connection), openers_(std::move(openers)),
       Qdados_(new ResultsModel(
           {
               {QStringLiteral("ID"), QStringLiteral("Nº"), 20, false, true},
@@ -357,9 +359,9 @@ void TFfiltro::cxGrid1DBTableView1DblClick()
     // The kind as it reads now, not as it read when the list was built.
     std::unique_ptr<ItemForm> form;
     if (g.value(QStringLiteral("cxfiltro")).toString() == kNotes)
-        form = std::make_unique<TFnota>(connection_, this);
+        form = std::make_unique<TFnota>(connection_, openers_, this);
     else
-        form = std::make_unique<TFmoeda>(connection_, this);
+        form = std::make_unique<TFmoeda>(connection_, openers_, this);
     form->openAt(id);
     form->exec();
 }

@@ -5,6 +5,7 @@
 // "Imprimir" prints the list with a summary of the criteria.
 
 #include "data/db/dataset.h"
+#include "records/itemform.h"
 
 #include <QDialog>
 
@@ -21,6 +22,8 @@ class TFfiltro : public QDialog {
     Q_OBJECT
 public:
     explicit TFfiltro(db::Connection &connection, QWidget *parent = nullptr);
+    /// `openers`: what the item forms it opens open from their bars.
+    TFfiltro(db::Connection &connection, ItemFormOpeners openers, QWidget *parent = nullptr);
     ~TFfiltro() override;
 
     /// The list queries by name (`Qpais`); null when there is none.
@@ -53,6 +56,7 @@ private:
     void showTotal(const Statement &s);
 
     db::Connection &connection_;
+    ItemFormOpeners openers_;
     std::vector<Dataset *> lists_; // in opening order
     ResultsModel *Qdados_;
     CriteriaGrid *cxVerticalGrid1;

@@ -8,7 +8,8 @@
 #include "ui/formkit/guard.h"
 #include "ui/formkit/messages.h"
 #include "ui/formkit/recordbar.h"
-#include "search/searchcontext.h"
+#include "records/itemform.h"
+#include "records/itemkind.h"
 #include "data/db/textsearch.h"
 
 #include <QShowEvent>
@@ -27,13 +28,18 @@ QString lookupSql(const char *table)
 
 } // namespace
 
-bool TFpesquisa::servesBanknotes()
+bool TFpesquisa::servesBanknotes() const
 {
-    return searchContext() == QLatin1String("notas");
+    return &kind_ == &banknoteKind();
 }
 
-TFpesquisa::TFpesquisa(db::Connection &connection, Dataset *caller, QWidget *parent)
-    : QDialog(parent), connection_(connection), caller_(caller),
+TFpesquisa::TFpesquisa(db::Connection &connection, ItemForm &caller)
+    : TFpesquisa(connection, caller.kind(), &caller.mainQuery(), &caller)
+{
+}
+
+TFpesquisa::TFpesquisa(db::Connection &connection, const ItemKind &kind, Dataset *caller, QWidget *parent)
+    : QDialog(parent), connection_(connection), kind_(kind), caller_(caller),
       Qpais_(new Dataset(connection, QStringLiteral("pais"), kId, this)),
       Qvalor_cunhagem_(new Dataset(connection, QStringLiteral("valor_cunhagem"), kId, this)),
       Qmoeda_cunhagem_(new Dataset(connection, QStringLiteral("moeda_cunhagem"), kId, this)),

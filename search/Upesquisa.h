@@ -1,6 +1,6 @@
 #pragma once
-// The quick search: up to six criteria over the coins (or, opened from the banknote form, the
-// banknotes); a double-click on a result moves the record form that opened the search.
+// The quick search: up to six criteria over the coins or the banknotes, as the item form that
+// opened it serves; a double-click on a result moves that form.
 
 #include "data/db/dataset.h"
 
@@ -13,18 +13,21 @@ namespace tal {
 
 class BarButton;
 class CriteriaGrid;
+class ItemForm;
+struct ItemKind;
 class ResultsModel;
 
 class TFpesquisa : public QDialog {
     Q_OBJECT
 public:
-    /// `caller`: the main query of the record form whose "Pesquisa" opened the search (moved by a
-    /// double-click); `parent` is that form.
-    TFpesquisa(db::Connection &connection, Dataset *caller = nullptr, QWidget *parent = nullptr);
+    /// A search of `kind`. `caller`: the main query a double-click moves, if any.
+    TFpesquisa(db::Connection &connection, const ItemKind &kind, Dataset *caller = nullptr, QWidget *parent = nullptr);
+    /// The search of the item form whose "Pesquisa" opened it: of its kind, moving its main query.
+    TFpesquisa(db::Connection &connection, ItemForm &caller);
     ~TFpesquisa() override;
 
-    /// Whether the search context says banknotes.
-    static bool servesBanknotes();
+    /// Whether it searches the banknotes (else the coins).
+    bool servesBanknotes() const;
 
     Dataset &Qpais() { return *Qpais_; }
     Dataset &Qvalor_cunhagem() { return *Qvalor_cunhagem_; }
@@ -51,6 +54,7 @@ private:
     bool validRows();
 
     db::Connection &connection_;
+    const ItemKind &kind_;
     QPointer<Dataset> caller_;
     Dataset *Qpais_;
     Dataset *Qvalor_cunhagem_;

@@ -21,6 +21,9 @@ struct Session {
     AccessRights rights;
 };
 
+/// The session of the run. A program-wide value on purpose: one person is logged in for the whole
+/// run, and every record bar and grid of every window obeys the same rights, so passing it to each
+/// of them would only hand round the same object.
 Session &session();
 
 } // namespace tal

@@ -2,6 +2,8 @@
 
 #include "services.h"
 
+#include "data/db/cataloguelocation.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,7 +66,8 @@ bool DailyBackup::running() const
 
 bool DailyBackup::start(const QString &catalogue, QDate today)
 {
-    if (running() || catalogue.isEmpty() || !isLocal(catalogue) || !QFileInfo(catalogue).isFile())
+    if (running() || catalogue.isEmpty() || db::CatalogueLocation(catalogue).isRemote() ||
+        !QFileInfo(catalogue).isFile())
         return false;
     const QString file = fileFor(catalogue, today);
     if (QFileInfo::exists(file))

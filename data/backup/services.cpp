@@ -1,5 +1,6 @@
 #include "data/backup/services.h"
 
+#include "data/db/cataloguelocation.h"
 #include "data/db/fbhandles.h"
 
 #include <firebird/Interface.h>
@@ -164,24 +165,13 @@ ServiceError::ServiceError(const QString &text, int code)
 {
 }
 
-bool isLocal(const QString &catalogue)
-{
-    const qsizetype colon = catalogue.indexOf(QLatin1Char(':'));
-    return colon < 0 || colon == 1 || catalogue.startsWith(QLatin1Char('/'));
-}
-
 Target Target::of(const QString &catalogue)
 {
+    const db::CatalogueLocation location(catalogue);
     Target t;
-    t.local = isLocal(catalogue);
-    if (t.local) {
-        t.manager = QStringLiteral("service_mgr");
-        t.database = QFileInfo(catalogue).absoluteFilePath();
-    } else {
-        const qsizetype colon = catalogue.indexOf(QLatin1Char(':'));
-        t.manager = catalogue.left(colon) + QStringLiteral(":service_mgr");
-        t.database = catalogue.mid(colon + 1);
-    }
+    t.local = !location.isRemote();
+    t.manager = location.serviceManager();
+    t.database = t.local ? QFileInfo(catalogue).absoluteFilePath() : location.path();
     return t;
 }
 

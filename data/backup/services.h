@@ -35,10 +35,6 @@ struct Target {
     static Target of(const QString &catalogue);
 };
 
-/// Whether `catalogue` is a file on this machine (no "host:" in front; a single letter before the
-/// colon is a Windows drive).
-bool isLocal(const QString &catalogue);
-
 /// Each line of the service's report, as it comes (the work in progress); returns nothing.
 using LineSink = std::function<void(const QString &line)>;
 

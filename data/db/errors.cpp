@@ -1,10 +1,10 @@
 #include "data/db/errors.h"
 
 #include "data/db/dberror.h"
+#include "data/db/cataloguelocation.h"
+#include "data/db/fbclient.h"
 
 #include <ibase.h>
-
-#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -28,28 +28,6 @@ RowDeleted::RowDeleted()
 
 namespace {
 
-/// `"servidor", porta 3050` for a connection string that names a server (host:path, host/port:path,
-/// inet://host:port/path), empty for a local file.
-QString serverOf(const QString &database)
-{
-    QString host;
-    QString port = QStringLiteral("3050");
-    static const QRegularExpression url(QStringLiteral("^inet[46]?://([^/:]+|\\[[^\\]]+\\])(?::(\\d+))?/"));
-    static const QRegularExpression classic(QStringLiteral("^([^/\\\\:]{2,}|\\[[^\\]]+\\])(?:/(\\w+))?:"));
-    if (const auto m = url.match(database); m.hasMatch()) {
-        host = m.captured(1);
-        if (m.hasCaptured(2))
-            port = m.captured(2);
-    } else if (const auto c = classic.match(database); c.hasMatch()) {
-        host = c.captured(1);
-        if (c.hasCaptured(2))
-            port = c.captured(2);
-    }
-    if (host.isEmpty())
-        return {};
-    return QStringLiteral("\"%1\", porta %2").arg(host, port);
-}
-
 /// The engine's own words, as a detail after the collector's message.
 QString detail(const db::DbError &e)
 {
@@ -60,7 +38,7 @@ QString detail(const db::DbError &e)
 
 QString describe(const db::DbError &e)
 {
-    const QString server = serverOf(e.database());
+    const QString server = db::CatalogueLocation(e.database()).serverText();
     const QString where =
         server.isEmpty() ? QStringLiteral("do catálogo") : QStringLiteral("do catálogo (") + server + QLatin1Char(')');
     if (e.isLoginRefused())

@@ -144,7 +144,7 @@ bool drawScreens(const QString &folder)
             ok &= save(form, folder + QStringLiteral("/contactos.png"));
         }
         {
-            TFpesquisa form(main.IBODatabase1(), nullptr, &main);
+            TFpesquisa form(main.IBODatabase1(), coinKind(), nullptr, &main);
             ok &= save(form, folder + QStringLiteral("/pesquisa.png"));
         }
         {

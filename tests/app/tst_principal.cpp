@@ -6,8 +6,10 @@
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 #include "data/db/cp1252.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/programfolders.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QApplication>
@@ -67,22 +69,6 @@ struct Program {
 private:
     std::optional<TFprincipal> window_; // destroyed first: before the boxes, the folders and the catalogue
 };
-
-template <typename W> W *child(const QWidget &w, const char *name)
-{
-    W *found = w.findChild<W *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-/// Saves a picture of `widget` as NAME.png when TALERIUM_SCREENSHOTS names a folder.
-void screenshot(QWidget &widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("TALERIUM_SCREENSHOTS");
-    if (!folder.isEmpty())
-        widget.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png")));
-}
 
 /// An area form that counts its instances and closes as soon as it is shown modally.
 class CountingForm : public QDialog {
@@ -163,7 +149,7 @@ void TestPrincipal::connectsWithIniAndCreatesPhotoStore()
     QVERIFY2(p.fake->requests.isEmpty(), qPrintable(p.fake->texts().join(u'|')));
     QVERIFY(w.IBODatabase1().isConnected());
     QCOMPARE(w.IBODatabase1().database(), p.cat.path());
-    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 1);
+    QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->count(), 1);
     QVERIFY(p.folders.photoStoreExists());
 }
 
@@ -218,14 +204,14 @@ void TestPrincipal::missingIniReportsFileErrorThenRecovers()
                            .arg(QDir(f.work.path()).absoluteFilePath(QStringLiteral("ini.ini"))));
     QVERIFY(!w.IBODatabase1().isConnected());
     QCOMPARE(w.IBODatabase1().database(), TFprincipal::defaultDatabase()); // failed before any attach
-    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 0);
+    QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->count(), 0);
     QVERIFY(!f.photoStoreExists());
 
     // The next statement reads ini.ini again.
     cat.writeIni(f.work.path());
     QVERIFY(guard(&w, [&] { w.rerunQutilizador(); }));
     QCOMPARE(fake->requests.size(), 1);
-    QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+    QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
 }
 
 void TestPrincipal::missingDatabaseWarnsOnceThenRecovers()
@@ -238,7 +224,7 @@ void TestPrincipal::missingDatabaseWarnsOnceThenRecovers()
     QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
     QCOMPARE(p.fake->requests.front().kind, Kind::Warning);
     QCOMPARE(p.fake->requests.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(child<QComboBox>(w, "cxutilizador")->count(), 0);
+    QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->count(), 0);
     QVERIFY(!p.folders.photoStoreExists());
 
     // Any later statement tries again: still missing, the warning alone ends it silently.
@@ -249,7 +235,7 @@ void TestPrincipal::missingDatabaseWarnsOnceThenRecovers()
     p.cat.writeIni(p.folders.work.path());
     QVERIFY(guard(&w, [&] { w.rerunQutilizador(); }));
     QCOMPARE(p.fake->requests.size(), 2);
-    QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+    QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
 }
 
 void TestPrincipal::badIniLineIsAnError()
@@ -307,17 +293,17 @@ void TestPrincipal::startsWithFocusOnLowestUser()
     addUser(p.cat, QStringLiteral("Ana"), QString());
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    auto *list = child<QComboBox>(w, "cxutilizador");
+    auto *list = test::find<QComboBox>(&w, "cxutilizador");
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(list->currentText(), QStringLiteral("Zé"));
     QCOMPARE(list->count(), 2);
     QVERIFY(w.isMaximized());
     QVERIFY(w.windowTitle().isEmpty());
-    QVERIFY(child<QFrame>(w, "Panel1")->isVisible());
-    QVERIFY(!child<QScrollArea>(w, "Barra_menus")->isVisible());
-    QCOMPARE(child<QFrame>(w, "Panel1")->pos(), TFprincipal::panelPosition(w.frameGeometry().size()));
-    screenshot(w, "principal_login");
-    screenshot(*child<QFrame>(w, "Panel1"), "principal_panel");
+    QVERIFY(test::find<QFrame>(&w, "Panel1")->isVisible());
+    QVERIFY(!test::find<QScrollArea>(&w, "Barra_menus")->isVisible());
+    QCOMPARE(test::find<QFrame>(&w, "Panel1")->pos(), TFprincipal::panelPosition(w.frameGeometry().size()));
+    test::screenshot(&w, QStringLiteral("principal_login"));
+    test::screenshot(test::find<QFrame>(&w, "Panel1"), QStringLiteral("principal_panel"));
 }
 
 void TestPrincipal::enterInUserListGoesToPassword_data()
@@ -338,8 +324,8 @@ void TestPrincipal::enterInUserListGoesToPassword()
     addUser(p.cat, QStringLiteral("Ana"), QString());
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTest::keyClick(child<QComboBox>(w, "cxutilizador"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "cxpassword"));
+    QTest::keyClick(test::find<QComboBox>(&w, "cxutilizador"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), test::find<QLineEdit>(&w, "cxpassword"));
     QVERIFY(!w.loggedIn());
 }
 
@@ -377,11 +363,11 @@ void TestPrincipal::okTakesEnterAndSpace()
     addUser(p.cat, QStringLiteral("Rita"), hashPassword(QStringLiteral("segredo"), 10));
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    auto *password = child<QLineEdit>(w, "cxpassword");
+    auto *password = test::find<QLineEdit>(&w, "cxpassword");
     password->setFocus();
     QTest::keyClicks(password, QStringLiteral("segredo"));
     QTest::keyClick(password, Qt::Key_Tab); // to "Ok"
-    auto *ok = child<QPushButton>(w, "cxButton1");
+    auto *ok = test::find<QPushButton>(&w, "cxButton1");
     QCOMPARE(QApplication::focusWidget(), ok);
     QTest::keyClick(ok, Qt::Key(key));
     QVERIFY(w.loggedIn());
@@ -403,8 +389,6 @@ void TestPrincipal::windowsDrivePathIsNotFound()
     p.folders.writeIni("CAMINHO_BD\r\nC:\\desenvolvimento\\Talerium\\BD.GDB\r\n");
     p.create();
     QCOMPARE(p.fake->texts(), QStringList{QStringLiteral("Base de dados não foi encontrada!!")});
-    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("servidor:/var/lib/firebird/colecao.fdb")));
-    QVERIFY(!TFprincipal::isWindowsDrivePath(QStringLiteral("/home/joão/colecao.fdb")));
 }
 
 void TestPrincipal::accentedPathInEitherEncoding_data()
@@ -434,7 +418,7 @@ void TestPrincipal::accentedPathInEitherEncoding()
     TFprincipal &w = p.create();
     if (encoding == "UTF-8") {
         QVERIFY2(p.fake->requests.isEmpty(), qPrintable(p.fake->texts().join(QLatin1Char('|'))));
-        QCOMPARE(child<QComboBox>(w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
+        QCOMPARE(test::find<QComboBox>(&w, "cxutilizador")->currentText(), QStringLiteral("Ana"));
     }
     QCOMPARE(w.IBODatabase1().database(), path);
 }
@@ -473,8 +457,8 @@ void TestPrincipal::login()
     const int code = addUser(p.cat, QStringLiteral("Rita"), stored, 1, 0, QVariant());
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    auto *list = child<QComboBox>(w, "cxutilizador");
-    auto *password = child<QLineEdit>(w, "cxpassword");
+    auto *list = test::find<QComboBox>(&w, "cxutilizador");
+    auto *password = test::find<QLineEdit>(&w, "cxpassword");
     list->setCurrentIndex(list->findText(QStringLiteral("Rita")));
     password->setFocus();
     QTest::keyClicks(password, typed);
@@ -482,11 +466,11 @@ void TestPrincipal::login()
     if (byEnter)
         QTest::keyClick(password, Qt::Key_Return);
     else
-        QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+        QTest::mouseClick(test::find<QPushButton>(&w, "cxButton1"), Qt::LeftButton);
 
     QCOMPARE(w.loggedIn(), entered);
-    QCOMPARE(child<QScrollArea>(w, "Barra_menus")->isVisible(), entered);
-    QCOMPARE(child<QFrame>(w, "Panel1")->isVisible(), !entered);
+    QCOMPARE(test::find<QScrollArea>(&w, "Barra_menus")->isVisible(), entered);
+    QCOMPARE(test::find<QFrame>(&w, "Panel1")->isVisible(), !entered);
     const QString now =
         p.cat.connection()
             .scalar(QStringLiteral("select password_utilizador from utilizador where cod_utilizador = ?"), {code})
@@ -520,7 +504,7 @@ void TestPrincipal::emptyUserTableLetsIn()
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     session().rights = AccessRights{false, false, false};
-    QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+    QTest::mouseClick(test::find<QPushButton>(&w, "cxButton1"), Qt::LeftButton);
     QVERIFY(w.loggedIn());
     QVERIFY(p.fake->requests.isEmpty());
     QCOMPARE(session().userCode, 0);
@@ -535,8 +519,8 @@ void TestPrincipal::unreachableStartDoesNotLetIn()
                        "\r\n");
     TFprincipal &w = p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto *ok = child<QPushButton>(w, "cxButton1");
-    auto *list = child<QComboBox>(w, "cxutilizador");
+    auto *ok = test::find<QPushButton>(&w, "cxButton1");
+    auto *list = test::find<QComboBox>(&w, "cxutilizador");
     QCOMPARE(list->count(), 0);
 
     // Still unreachable: the warning again, no way in.
@@ -552,7 +536,7 @@ void TestPrincipal::unreachableStartDoesNotLetIn()
     QCOMPARE(p.fake->requests.size(), 3);
     QCOMPARE(p.fake->texts().last(), QStringLiteral("Password errada!!"));
     QCOMPARE(list->currentText(), QStringLiteral("Ana"));
-    QTest::keyClicks(child<QLineEdit>(w, "cxpassword"), QStringLiteral("segredo"));
+    QTest::keyClicks(test::find<QLineEdit>(&w, "cxpassword"), QStringLiteral("segredo"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(w.loggedIn());
 }
@@ -587,8 +571,8 @@ void TestPrincipal::panelFollowsRealResize()
     const QSize frame = w.frameGeometry().size() - w.size();
     w.resize(QSize(889, 645) - frame);
     QTRY_COMPARE(w.frameGeometry().size(), QSize(889, 645));
-    QCOMPARE(child<QFrame>(w, "Panel1")->pos(), QPoint(272, 202));
-    QCOMPARE(child<QFrame>(w, "Panel1")->size(), QSize(345, 235));
+    QCOMPARE(test::find<QFrame>(&w, "Panel1")->pos(), QPoint(272, 202));
+    QCOMPARE(test::find<QFrame>(&w, "Panel1")->size(), QSize(345, 235));
 }
 
 void TestPrincipal::sideBarAfterLogin()
@@ -600,16 +584,16 @@ void TestPrincipal::sideBarAfterLogin()
     w.resize(887, 900);
     w.cxButton1Click();
     QVERIFY(w.loggedIn());
-    auto *bar = child<QScrollArea>(w, "Barra_menus");
+    auto *bar = test::find<QScrollArea>(&w, "Barra_menus");
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->width(), 129);
     QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(bar->height(), w.height());
-    screenshot(w, "principal_barra");
+    test::screenshot(&w, QStringLiteral("principal_barra"));
     QVERIFY(!bar->verticalScrollBar()->isVisible());
     w.resize(887, 647); // the designed size is too short for seven items: the bar scrolls
     QTRY_VERIFY(bar->verticalScrollBar()->isVisible());
-    screenshot(w, "principal_barra_887x647");
+    test::screenshot(&w, QStringLiteral("principal_barra_887x647"));
 
     const QList<int> tags{1, 7, 3, 6, 5, 8, 4};
     QList<QToolButton *> items = bar->findChildren<QToolButton *>();
@@ -635,7 +619,7 @@ void TestPrincipal::areaFormsOpenModallyAndAreDestroyed()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.setAreaForm<CountingForm>(TFprincipal::Nota);
     CountingForm::created = 0;
-    auto *item = child<QToolButton>(w, "Barra_menus_fn");
+    auto *item = test::find<QToolButton>(&w, "Barra_menus_fn");
     item->click();
     QCOMPARE(CountingForm::created, 1);
     QVERIFY(CountingForm::wasModal);
@@ -647,14 +631,14 @@ void TestPrincipal::areaFormsOpenModallyAndAreDestroyed()
 
     // Items whose forms are not wired do nothing.
     for (const char *name : {"Barra_menus_fm", "Barra_menus_fc", "Barra_menus_ft", "Barra_menus_config"})
-        child<QToolButton>(w, name)->click();
+        test::find<QToolButton>(&w, name)->click();
     QCOMPARE(CountingForm::created, 2);
     QVERIFY(fake->requests.isEmpty());
     QVERIFY(w.isVisible());
 
     // An area that fails is reported, and the main window carries on.
     w.setAreaOpener(TFprincipal::Contactos, [] { throw db::DbError(1, QString(), QStringLiteral("falhou")); });
-    child<QToolButton>(w, "Barra_menus_fc")->click();
+    test::find<QToolButton>(&w, "Barra_menus_fc")->click();
     QCOMPARE(fake->texts(), QStringList{QStringLiteral("falhou.")});
     QVERIFY(w.isVisible());
 }
@@ -667,7 +651,7 @@ void TestPrincipal::manualAndMakerPage()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     fake->clear();
-    auto *manual = child<QToolButton>(w, "Barra_menus_ms");
+    auto *manual = test::find<QToolButton>(&w, "Barra_menus_ms");
     manual->click(); // no manual.pdf: nothing at all
     QVERIFY(fake->opened.isEmpty());
     QVERIFY(fake->requests.isEmpty());
@@ -681,12 +665,12 @@ void TestPrincipal::manualAndMakerPage()
 
     fake->clear();
     // The credit lines sit in the login box, left of "Ok", clear of the editors.
-    auto *credits = child<QWidget>(w, "Image2");
-    auto *box = child<QGroupBox>(w, "cxGroupBox1");
+    auto *credits = test::find<QWidget>(&w, "Image2");
+    auto *box = test::find<QGroupBox>(&w, "cxGroupBox1");
     QCOMPARE(credits->parentWidget(), box);
     QVERIFY(box->rect().contains(credits->geometry()));
     for (const char *name : {"cxutilizador", "cxpassword", "cxButton1"})
-        QVERIFY2(!credits->geometry().intersects(child<QWidget>(w, name)->geometry()), name);
+        QVERIFY2(!credits->geometry().intersects(test::find<QWidget>(&w, name)->geometry()), name);
     QCOMPARE(credits->size(), QSize(198, 33));
     QCOMPARE(credits->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(credits, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
@@ -733,7 +717,7 @@ void TestPrincipal::exitQuestion()
         return answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No;
     };
     if (throughItem)
-        child<QToolButton>(w, "Barra_menus_sair")->click();
+        test::find<QToolButton>(&w, "Barra_menus_sair")->click();
     else
         QCOMPARE(w.close(), closes);
     QCOMPARE(fake->requests.size(), 1);

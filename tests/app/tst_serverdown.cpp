@@ -5,6 +5,7 @@
 #include "ui/formkit/guard.h"
 #include "ui/formkit/serverwait.h"
 #include "data/auth/passwordhash.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/ownserver.h"
 
@@ -100,8 +101,8 @@ void TestServerDown::loginWithServerDownAtStart()
     TFprincipal window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QComboBox *>(QStringLiteral("cxutilizador"));
-    auto *label = window.findChild<QLabel *>(QStringLiteral("Label_servidor"));
+    auto *list = test::find<QComboBox>(&window, "cxutilizador");
+    auto *label = test::find<QLabel>(&window, "Label_servidor");
     QVERIFY(list && label);
     QCOMPARE(list->count(), 0);
     // the start says once, in Portuguese, which server could not be reached; the panel keeps saying it
@@ -114,7 +115,7 @@ void TestServerDown::loginWithServerDownAtStart()
     QVERIFY(label->text().startsWith(QStringLiteral("Servidor inacessível")));
 
     // "Ok" with the server still down: told again, nothing else happens
-    auto *pass = window.findChild<QLineEdit *>(QStringLiteral("cxpassword"));
+    auto *pass = test::find<QLineEdit>(&window, "cxpassword");
     pass->setFocus();
     QTest::keyClicks(pass, password);
     QTest::keyClick(pass, Qt::Key_Return);
@@ -165,8 +166,8 @@ void TestServerDown::waitBoxOverTheWindow()
         auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!box || box->objectName() != QStringLiteral("Aguardar_servidor") || clicked)
             return;
-        shown = box->findChild<QLabel *>(QStringLiteral("Label_aguardar"))->text();
-        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("Cancelar")), Qt::LeftButton);
+        shown = test::find<QLabel>(box, "Label_aguardar")->text();
+        QTest::mouseClick(test::find<QPushButton>(box, "Cancelar"), Qt::LeftButton);
         clicked = true;
     });
     poll.start();
@@ -211,7 +212,7 @@ void TestServerDown::wrongAccountAtStart()
         qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("ISC_USER")) && text.contains(QStringLiteral("ISC_PASSWORD")));
     QVERIFY(!text.contains(QString::fromUtf8(wrong)));
-    auto *label = window.findChild<QLabel *>(QStringLiteral("Label_servidor"));
+    auto *label = test::find<QLabel>(&window, "Label_servidor");
     QVERIFY(label->isVisible());
     QCOMPARE(label->text(), QStringLiteral("O servidor recusou ISC_USER / ISC_PASSWORD"));
     QVERIFY(!label->text().contains(QString::fromUtf8(wrong)));

@@ -8,7 +8,9 @@
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
@@ -121,21 +123,15 @@ private slots:
 
 private:
     void open();
-    template <typename T> T *find(const QString &name) const
-    {
-        auto *w = live_->findChild<T *>(name);
-        if (!w)
-            qFatal("no control named %s", qPrintable(name));
-        return w;
-    }
+    template <typename T> T *find(QAnyStringView name) const { return test::find<T>(live_.data(), name); }
     void click(const QString &name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
     /// Replaces the text of a line editor by typing, as a person would.
     void retype(const QString &editor, const QString &text);
     /// Runs a script of steps on the users page: bar captions, "pass", "EDITOR=text", "tick:BOX".
     void run(const QStringList &steps);
-    QString password(int user) const
+    QString password(int user)
     {
-        return cat_->connection()
+        return fixture_->db()
             .scalar(QStringLiteral("select password_utilizador from utilizador where cod_utilizador = ?"), {user})
             .toString();
     }
@@ -145,39 +141,31 @@ private:
     void load(const QString &table);
     /// Types `text` into a cell of the grid and commits it with Enter.
     void typeCell(int row, const QString &column, const QString &text);
-    int rows(const QString &table) const
+    int rows(const QString &table)
     {
-        return cat_->connection().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+        return fixture_->db().scalar(QStringLiteral("select count(*) from ") + table).toInt();
     }
-    int addLookup(const QString &table, const QString &text) const { return cat_->addLookup(table, text); }
+    int addLookup(const QString &table, const QString &text) { return fixture_->addLookup(table, text); }
 
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<TFconfig> form_;
     QPointer<TFconfig> live_; // the form the test drives (form_, or one another form opened)
 };
 
 void TestConfig::init()
 {
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
-    session() = Session{};
+    fixture_.emplace();
 }
 
 void TestConfig::cleanup()
 {
     form_.reset();
-    boxes_.reset();
-    app_.reset();
-    cat_.reset();
-    session() = Session{};
+    fixture_.reset();
 }
 
 void TestConfig::open()
 {
-    form_ = std::make_unique<TFconfig>(*app_);
+    form_ = std::make_unique<TFconfig>(fixture_->app());
     live_ = form_.get();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -212,8 +200,8 @@ void TestConfig::run(const QStringList &steps)
 
 void TestConfig::opensOnTheUsersPage()
 {
-    const int rita = addUser(cat_->connection(), QStringLiteral("Rita"), hashPassword(QStringLiteral("x"), 10), 1);
-    addUser(cat_->connection(), QStringLiteral("Zé"), QVariant(), 0);
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), hashPassword(QStringLiteral("x"), 10), 1);
+    addUser(fixture_->db(), QStringLiteral("Zé"), QVariant(), 0);
     open();
     QCOMPARE(form_->size(), QSize(677, 327));
     auto *pages = find<QStackedWidget>(QStringLiteral("cxPageControl1"));
@@ -245,7 +233,7 @@ void TestConfig::opensOnTheUsersPage()
     QCOMPARE(pages->currentWidget(), find<QWidget>(QStringLiteral("cxTabSheet3")));
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Barra_menus_ut")), Qt::LeftButton);
     QCOMPARE(pages->currentWidget(), find<QWidget>(QStringLiteral("cxTabSheet1")));
-    QVERIFY((*boxes_)->requests.isEmpty());
+    QVERIFY(fixture_->boxes().requests.isEmpty());
 }
 
 void TestConfig::passwordSteps_data()
@@ -348,13 +336,13 @@ void TestConfig::passwordSteps()
     QFETCH(QString, refused);
     QFETCH(QString, focus);
     steps.removeAll(QString());
-    const int rita = addUser(cat_->connection(), QStringLiteral("Rita"), storedForm(stored), 0);
-    addUser(cat_->connection(), QStringLiteral("Admin"), QVariant(), 1);
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), storedForm(stored), 0);
+    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
     const QString before = password(rita);
     open();
     run(steps);
 
-    QCOMPARE((*boxes_)->texts(), messages);
+    QCOMPARE(fixture_->boxes().texts(), messages);
     const QString now = password(rita);
     QVERIFY2(verifyPassword(opens, now), qPrintable(now));
     QVERIFY(!verifyPassword(refused, now));
@@ -375,13 +363,13 @@ void TestConfig::passwordSteps()
         QVERIFY(!find<QGroupBox>(QStringLiteral("cxcriar_password"))->isVisible());
         QVERIFY(!find<QGroupBox>(QStringLiteral("cxaltera_password"))->isVisible());
     }
-    for (const MessageRequest &r : (*boxes_)->requests)
+    for (const MessageRequest &r : fixture_->boxes().requests)
         QCOMPARE(r.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 void TestConfig::newUserWithPassword()
 {
-    addUser(cat_->connection(), QStringLiteral("Admin"), QVariant(), 1);
+    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
     QStringList loginList;
     open();
     form_->userListChanged = [&] { loginList << QStringLiteral("re-read"); };
@@ -389,9 +377,9 @@ void TestConfig::newUserWithPassword()
          QStringLiteral("cxpass=segredo"), QStringLiteral("cxpass1=segredo")});
     test::screenshot(form_.get(), QStringLiteral("config_users_create"));
     run({QStringLiteral("Guardar")});
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Password criada com sucesso!!")});
-    QCOMPARE((*boxes_)->requests.front().kind, MessageRequest::Kind::Question);
-    const int key = cat_->connection().scalar(QStringLiteral("select max(cod_utilizador) from utilizador")).toInt();
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Password criada com sucesso!!")});
+    QCOMPARE(fixture_->boxes().requests.front().kind, MessageRequest::Kind::Question);
+    const int key = fixture_->db().scalar(QStringLiteral("select max(cod_utilizador) from utilizador")).toInt();
     QCOMPARE(rows(QStringLiteral("utilizador")), 2);
     QVERIFY(verifyPassword(QStringLiteral("segredo"), password(key)));
     QCOMPARE(users().Qutilizador().value(QStringLiteral("COD_UTILIZADOR")).toInt(), key);
@@ -402,8 +390,8 @@ void TestConfig::newUserWithPassword()
 
 void TestConfig::typedTextStaysAfterRowChange()
 {
-    const int rita = addUser(cat_->connection(), QStringLiteral("Rita"), QVariant(), 1);
-    addUser(cat_->connection(), QStringLiteral("Zé"), QVariant(), 1);
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), QVariant(), 1);
+    addUser(fixture_->db(), QStringLiteral("Zé"), QVariant(), 1);
     open();
     run({QStringLiteral("Editar"), QStringLiteral("pass"), QStringLiteral("cxpass=segredo"),
          QStringLiteral("cxpass1=segredo"), QStringLiteral("Guardar"), QStringLiteral(">"), QStringLiteral("Editar"),
@@ -461,34 +449,34 @@ void TestConfig::rights()
     QFETCH(QStringList, messages);
     QFETCH(int, usersLeft);
     QFETCH(bool, written);
-    const int rita = addUser(cat_->connection(), QStringLiteral("Rita"), QVariant(), 0);
-    addUser(cat_->connection(), QStringLiteral("Admin"), QVariant(), adminKeepsAll ? 1 : 0);
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), QVariant(), 0);
+    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), adminKeepsAll ? 1 : 0);
     session().userCode = rita;
     session().rights = AccessRights{(rights & 4) != 0, (rights & 2) != 0, (rights & 1) != 0};
     const QString allRights =
         QStringLiteral("select count(*) from utilizador where inserir_dados = 1 and editar_dados = 1 and "
                        "eliminar_dados = 1");
-    const int before = cat_->connection().scalar(allRights).toInt();
+    const int before = fixture_->db().scalar(allRights).toInt();
     open();
     run(steps);
-    QCOMPARE((*boxes_)->texts(), messages);
+    QCOMPARE(fixture_->boxes().texts(), messages);
     QCOMPARE(rows(QStringLiteral("utilizador")), usersLeft);
     const QVariant contact =
-        cat_->connection().scalar(QStringLiteral("select contacto from utilizador where cod_utilizador = ?"), {rita});
+        fixture_->db().scalar(QStringLiteral("select contacto from utilizador where cod_utilizador = ?"), {rita});
     if (usersLeft == 2)
         QCOMPARE(contact.toString() == QStringLiteral("912345678") ||
-                     cat_->connection().scalar(allRights).toInt() != before,
+                     fixture_->db().scalar(allRights).toInt() != before,
                  written);
-    QVERIFY(cat_->connection().scalar(allRights).toInt() >= 1 || !adminKeepsAll);
+    QVERIFY(fixture_->db().scalar(allRights).toInt() >= 1 || !adminKeepsAll);
 }
 
 void TestConfig::deletingTheOnlyUserEmptiesTheTable()
 {
-    addUser(cat_->connection(), QStringLiteral("Admin"), hashPassword(QStringLiteral("x"), 10), 1);
+    addUser(fixture_->db(), QStringLiteral("Admin"), hashPassword(QStringLiteral("x"), 10), 1);
     open();
     run({QStringLiteral("Eliminar")});
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Deseja eliminar este registo?")});
-    QCOMPARE((*boxes_)->requests.front().kind, MessageRequest::Kind::Warning);
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Deseja eliminar este registo?")});
+    QCOMPARE(fixture_->boxes().requests.front().kind, MessageRequest::Kind::Warning);
     QCOMPARE(rows(QStringLiteral("utilizador")), 0);
     QCOMPARE(find<QLineEdit>(QStringLiteral("cxDBTextEdit1"))->text(), QString());
     QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(), QStringLiteral("Criar Password"));
@@ -496,7 +484,7 @@ void TestConfig::deletingTheOnlyUserEmptiesTheTable()
 
 void TestConfig::loginListShowsSavedUser()
 {
-    test::TestCatalogue &cat = *cat_;
+    test::TestCatalogue &cat = fixture_->catalogue();
     addUser(cat.connection(), QStringLiteral("Admin"), QVariant(), 1);
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
@@ -504,7 +492,7 @@ void TestConfig::loginListShowsSavedUser()
     cat.writeIni(work.path());
     {
         TFprincipal w;
-        auto *list = w.findChild<QComboBox *>(QStringLiteral("cxutilizador"));
+        auto *list = test::find<QComboBox>(&w, "cxutilizador");
         QCOMPARE(list->count(), 1);
         form_ = std::make_unique<TFconfig>(w.IBODatabase1(), &w);
         live_ = form_.get();
@@ -519,7 +507,7 @@ void TestConfig::loginListShowsSavedUser()
 
         // Bruno logs in with exactly the password given.
         list->setCurrentIndex(1);
-        auto *pw = w.findChild<QLineEdit *>(QStringLiteral("cxpassword"));
+        auto *pw = test::find<QLineEdit>(&w, "cxpassword");
         QTest::keyClicks(pw, QStringLiteral("Chave"));
         w.cxButton1Click();
         QVERIFY(!w.loggedIn());
@@ -570,7 +558,7 @@ void TestConfig::tableListAndLoading()
     for (int i = 0; i < picker->count(); ++i)
         listed << picker->itemText(i);
     QCOMPARE(listed, kLookupTables);
-    QVERIFY(!TablesPage::tableListStatement(*app_).contains(QLatin1String("visivel")));
+    QVERIFY(!TablesPage::tableListStatement(fixture_->app()).contains(QLatin1String("visivel")));
     QCOMPARE(picker->currentText(), QString());
 
     // Before any load the bar does nothing.
@@ -594,7 +582,7 @@ void TestConfig::tableListAndLoading()
     QCOMPARE(view->model()->rowCount(), 2);
     QCOMPARE(view->model()->index(1, 1).data().toString(), QStringLiteral("Espanha"));
     QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY((*boxes_)->requests.isEmpty());
+    QVERIFY(fixture_->boxes().requests.isEmpty());
 
     // The arrows move through the rows; typing into a cell starts editing the row.
     click(QStringLiteral("cxButton12"));
@@ -604,7 +592,7 @@ void TestConfig::tableListAndLoading()
     typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("X"));
     QCOMPARE(tables().Qdados().state(), Dataset::State::Edit);
     test::screenshot(form_.get(), QStringLiteral("config_tables"));
-    if (!qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS")) { // the table list open over the page
+    if (test::screenshotsWanted()) { // the table list open over the page
         picker->showPopup();
         test::screenshot(picker->view()->window(), QStringLiteral("config_tables_list"));
         picker->hidePopup();
@@ -649,17 +637,17 @@ void TestConfig::newRows()
     click(QStringLiteral("cxButton15")); // Guardar
 
     const db::ResultSet stored =
-        cat_->connection().query(QStringLiteral("select id from pais where descricao = ?"), {descricao});
+        fixture_->db().query(QStringLiteral("select id from pais where descricao = ?"), {descricao});
     if (saved) {
-        QVERIFY((*boxes_)->requests.isEmpty());
+        QVERIFY(fixture_->boxes().requests.isEmpty());
         QCOMPARE(stored.size(), 1);
         const int key = stored.rows.front().value(0).toInt();
         QVERIFY(key > 0 && key != 999); // the database's key, never the typed one
         QCOMPARE(tables().Qdados().state(), Dataset::State::Browse);
         QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 3); // the table read again
     } else {
-        QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
-        QCOMPARE((*boxes_)->requests.front().kind, MessageRequest::Kind::Warning);
+        QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
+        QCOMPARE(fixture_->boxes().requests.front().kind, MessageRequest::Kind::Warning);
         QCOMPARE(stored.size(), 0);
         QCOMPARE(rows(QStringLiteral("pais")), 2);
         QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
@@ -678,14 +666,14 @@ void TestConfig::editToADuplicateIsWritten()
     tables().cxGrid1DBTableView1()->setFocus();
     typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("AZUL"));
     click(QStringLiteral("cxButton15"));
-    QVERIFY((*boxes_)->requests.isEmpty());
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select descricao from cor where id = ?"), {verde}).toString(),
+    QVERIFY(fixture_->boxes().requests.isEmpty());
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select descricao from cor where id = ?"), {verde}).toString(),
              QStringLiteral("AZUL"));
 }
 
 void TestConfig::quotedTableName()
 {
-    cat_->connection().executeImmediate(
+    fixture_->db().executeImmediate(
         QStringLiteral("create table \"Cores antigas\" (\"ID\" integer not null primary key, \"DESCRICAO\" "
                        "varchar(60), \"Notas\" varchar(20))"));
     open();
@@ -697,19 +685,19 @@ void TestConfig::quotedTableName()
     typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("Ocre"));
     typeCell(0, QStringLiteral("Notas"), QStringLiteral("terra"));
     click(QStringLiteral("cxButton15"));
-    QCOMPARE((*boxes_)->texts(), QStringList{});
-    QCOMPARE(cat_->connection()
+    QCOMPARE(fixture_->boxes().texts(), QStringList{});
+    QCOMPARE(fixture_->db()
                  .scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\" where descricao = 'Ocre'"))
                  .toString(),
              QStringLiteral("terra"));
     typeCell(0, QStringLiteral("Notas"), QStringLiteral("barro")); // an edit, to a mixed-case column
     click(QStringLiteral("cxButton15"));
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\"")).toString(),
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\"")).toString(),
              QStringLiteral("barro"));
     click(QStringLiteral("cxButton13"));
     typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("OCRE"));
     click(QStringLiteral("cxButton15"));
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
 }
 
 void TestConfig::twoCollectorsAddTheSameDescription_data()
@@ -729,7 +717,7 @@ void TestConfig::twoCollectorsAddTheSameDescription()
 
     // The other collector has written "Japão" and not yet committed when this one saves.
     std::atomic<bool> written = false;
-    std::thread other([&, path = cat_->path()] {
+    std::thread other([&, path = fixture_->catalogue().path()] {
         db::Connection second;
         second.setDatabase(path);
         second.inTransaction(
@@ -745,25 +733,25 @@ void TestConfig::twoCollectorsAddTheSameDescription()
     other.join();
 
     QCOMPARE(rows(QStringLiteral("pais")), 1);
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
     QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
 }
 
 void TestConfig::refusedDeleteKeepsTheRow()
 {
-    cat_->connection().executeImmediate(
+    fixture_->db().executeImmediate(
         QStringLiteral("alter table moeda add constraint fk_moeda_pais foreign key (cod_pais) references pais (id)"));
     const int pais = addLookup(QStringLiteral("pais"), QStringLiteral("Grécia"));
-    cat_->connection().execute(QStringLiteral("insert into moeda (id, cod_pais) values (0, ?)"), {pais});
+    fixture_->db().execute(QStringLiteral("insert into moeda (id, cod_pais) values (0, ?)"), {pais});
     open();
     load(QStringLiteral("PAIS"));
     click(QStringLiteral("cxButton16")); // Eliminar, answered Yes
-    QCOMPARE((*boxes_)->requests.size(), 2);
-    QCOMPARE((*boxes_)->requests[0].text, QStringLiteral("Deseja eliminar este registo?"));
-    QCOMPARE((*boxes_)->requests[0].kind, MessageRequest::Kind::Information);
-    QCOMPARE((*boxes_)->requests[1].kind, MessageRequest::Kind::Error);
-    QVERIFY2((*boxes_)->requests[1].text.contains(QLatin1String("FK_MOEDA_PAIS")),
-             qPrintable((*boxes_)->requests[1].text));
+    QCOMPARE(fixture_->boxes().requests.size(), 2);
+    QCOMPARE(fixture_->boxes().requests[0].text, QStringLiteral("Deseja eliminar este registo?"));
+    QCOMPARE(fixture_->boxes().requests[0].kind, MessageRequest::Kind::Information);
+    QCOMPARE(fixture_->boxes().requests[1].kind, MessageRequest::Kind::Error);
+    QVERIFY2(fixture_->boxes().requests[1].text.contains(QLatin1String("FK_MOEDA_PAIS")),
+             qPrintable(fixture_->boxes().requests[1].text));
     QCOMPARE(rows(QStringLiteral("pais")), 1);
     QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 1);
 }
@@ -773,12 +761,10 @@ void TestConfig::refusedDeleteKeepsTheRow()
 void TestConfig::itemFormSeesNewEntryAfterClosing()
 {
     addLookup(QStringLiteral("cor"), QStringLiteral("Azul"));
-    TFmoeda coins(*app_);
-    coins.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&coins));
     bool added = false;
-    itemFormOpeners().configuration = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        auto form = std::make_unique<TFconfig>(*app_, &caller);
+    ItemFormOpeners openers;
+    openers.configuration = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        auto form = std::make_unique<TFconfig>(fixture_->app(), &caller);
         live_ = form.get();
         QTimer::singleShot(0, form.get(), [&] {
             live_->activateWindow();
@@ -793,12 +779,14 @@ void TestConfig::itemFormSeesNewEntryAfterClosing()
         });
         return form;
     };
-    QTest::mouseClick(coins.findChild<QPushButton *>(QStringLiteral("cxButton21")), Qt::LeftButton);
-    itemFormOpeners().configuration = nullptr;
+    TFmoeda coins(fixture_->app(), openers);
+    coins.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coins));
+    QTest::mouseClick(test::find<QPushButton>(&coins, "cxButton21"), Qt::LeftButton);
     QVERIFY(added);
-    auto *cor = coins.findChild<QComboBox *>(QStringLiteral("cxDBLookupComboBox7"));
+    auto *cor = test::find<QComboBox>(&coins, "cxDBLookupComboBox7");
     QVERIFY(cor);
-    QCOMPARE((*boxes_)->texts(), QStringList{});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{});
     QVERIFY(cor->findText(QStringLiteral("Furta-cor")) >= 0);
 }
 

@@ -1,7 +1,9 @@
 // The contacts book driven through its widgets, by object name, against a real catalogue.
 #include "contacts/Ucontactos.h"
 #include "data/auth/session.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
@@ -38,48 +40,35 @@ private slots:
 private:
     void open();
     void click(const char *button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
-    template <typename T> T *find(const char *name) const
-    {
-        auto *w = form_->findChild<T *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
-    }
+    template <typename T> T *find(QAnyStringView name) const { return test::find<T>(form_.get(), name); }
     QLineEdit *nome() const { return find<QLineEdit>("cxDBTextEdit2"); }
-    int count() { return cat_->connection().scalar(QStringLiteral("select count(*) from contactos")).toInt(); }
+    int count() { return fixture_->db().scalar(QStringLiteral("select count(*) from contactos")).toInt(); }
     int add(const QString &name)
     {
-        return cat_->connection()
+        return fixture_->db()
             .execute(QStringLiteral("insert into contactos (id, nome) values (0, ?) returning id"), {name})
             .returning[0]
             .toInt();
     }
 
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<TFcontactos> form_;
 };
 
 void TestContacts::init()
 {
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
-    session().rights = {};
+    fixture_.emplace();
 }
 
 void TestContacts::cleanup()
 {
     form_.reset();
-    boxes_.reset();
-    app_.reset();
-    cat_.reset();
+    fixture_.reset();
 }
 
 void TestContacts::open()
 {
-    form_ = std::make_unique<TFcontactos>(*app_);
+    form_ = std::make_unique<TFcontactos>(fixture_->app());
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     form_->activateWindow();
@@ -106,14 +95,14 @@ void TestContacts::newContactIsSavedAndCurrent()
     typeText(nome(), QStringLiteral("Zé Conceição"));
     QTest::keyClicks(find<QLineEdit>("cxDBTextEdit3"), QStringLiteral("Rua das Flores, 3"));
     click("cxButton17"); // Guardar
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Registo guardado com sucesso!!")});
-    QCOMPARE((*boxes_)->requests[0].kind, MessageRequest::Kind::Information);
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Registo guardado com sucesso!!")});
+    QCOMPARE(fixture_->boxes().requests[0].kind, MessageRequest::Kind::Information);
     QCOMPARE(form_->Qcontactos().state(), Dataset::State::Browse);
-    const int key = cat_->connection().scalar(QStringLiteral("select max(id) from contactos")).toInt();
+    const int key = fixture_->db().scalar(QStringLiteral("select max(id) from contactos")).toInt();
     QCOMPARE(find<QLineEdit>("cxDBTextEdit1")->text(), QString::number(key));
     QCOMPARE(nome()->text(), QStringLiteral("Zé Conceição"));
     test::screenshot(form_.get(), QStringLiteral("contacts"));
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select nome from contactos where id = ?"), {key}).toString(),
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select nome from contactos where id = ?"), {key}).toString(),
              QStringLiteral("Zé Conceição"));
 }
 
@@ -123,9 +112,9 @@ void TestContacts::emptyNameIsRefused()
     click("cxButton16");
     QTest::keyClicks(find<QLineEdit>("cxDBTextEdit5"), QStringLiteral("Lisboa"));
     click("cxButton17");
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("O Nome é um campo obrigatório!!")});
-    QCOMPARE((*boxes_)->requests[0].kind, MessageRequest::Kind::Warning);
-    QCOMPARE((*boxes_)->requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("O Nome é um campo obrigatório!!")});
+    QCOMPARE(fixture_->boxes().requests[0].kind, MessageRequest::Kind::Warning);
+    QCOMPARE(fixture_->boxes().requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(form_->Qcontactos().state(), Dataset::State::Insert);
     QCOMPARE(find<QLineEdit>("cxDBTextEdit5")->text(), QStringLiteral("Lisboa"));
     QTRY_COMPARE(QApplication::focusWidget(), nome());
@@ -141,8 +130,8 @@ void TestContacts::erasedNameKeepsTheStoredOne()
     nome()->selectAll();
     QTest::keyClick(nome(), Qt::Key_Delete);
     click("cxButton17");
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("O Nome é um campo obrigatório!!")});
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select nome from contactos where id = ?"), {a}).toString(),
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("O Nome é um campo obrigatório!!")});
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select nome from contactos where id = ?"), {a}).toString(),
              QStringLiteral("Ana"));
     click("cxButton19"); // Cancelar
     QCOMPARE(nome()->text(), QStringLiteral("Ana"));
@@ -157,15 +146,15 @@ void TestContacts::movingSavesWithoutTheSuccessMessage()
     click("cxButton20");
     QTest::keyClicks(find<QLineEdit>("cxDBTextEdit8"), QStringLiteral("ana@exemplo.pt"));
     click("cxButton14"); // >
-    QVERIFY((*boxes_)->texts().isEmpty());
+    QVERIFY(fixture_->boxes().texts().isEmpty());
     QCOMPARE(nome()->text(), QStringLiteral("Bruno"));
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select email from contactos where id = ?"), {a}).toString(),
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select email from contactos where id = ?"), {a}).toString(),
              QStringLiteral("ana@exemplo.pt"));
 
     // "Novo", nothing typed, "<": the empty row goes without a save and without a message.
     click("cxButton16");
     click("cxButton13");
-    QVERIFY((*boxes_)->texts().isEmpty());
+    QVERIFY(fixture_->boxes().texts().isEmpty());
     QCOMPARE(count(), 2);
 }
 
@@ -202,7 +191,7 @@ void TestContacts::typingIsRefusedInBrowse()
     QCOMPARE(nome()->text(), QStringLiteral("Ana"));
     click("cxButton17"); // Guardar in browse: nothing, no message
     click("cxButton19");
-    QVERIFY((*boxes_)->texts().isEmpty());
+    QVERIFY(fixture_->boxes().texts().isEmpty());
     QCOMPARE(form_->Qcontactos().state(), Dataset::State::Browse);
 }
 
@@ -210,18 +199,18 @@ void TestContacts::deleteAsksAnInformationQuestion()
 {
     open();
     click("cxButton18"); // an empty book: nothing at all
-    QVERIFY((*boxes_)->texts().isEmpty());
+    QVERIFY(fixture_->boxes().texts().isEmpty());
     form_.reset();
 
     add(QStringLiteral("Ana"));
     add(QStringLiteral("Bruno"));
     open();
-    (*boxes_)->answers = {QMessageBox::No, QMessageBox::Yes};
+    fixture_->boxes().answers = {QMessageBox::No, QMessageBox::Yes};
     click("cxButton18");
     QCOMPARE(count(), 2);
-    QCOMPARE((*boxes_)->requests[0].text, QStringLiteral("Deseja eliminar este registo?"));
-    QCOMPARE((*boxes_)->requests[0].kind, MessageRequest::Kind::Information);
-    QCOMPARE((*boxes_)->requests[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(fixture_->boxes().requests[0].text, QStringLiteral("Deseja eliminar este registo?"));
+    QCOMPARE(fixture_->boxes().requests[0].kind, MessageRequest::Kind::Information);
+    QCOMPARE(fixture_->boxes().requests[0].buttons, QMessageBox::Yes | QMessageBox::No);
     click("cxButton18");
     QCOMPARE(count(), 1);
     QCOMPARE(nome()->text(), QStringLiteral("Bruno"));
@@ -257,8 +246,8 @@ void TestContacts::rightsAreEnforced()
     session().rights = rights;
     open();
     click(button.constData());
-    QCOMPARE((*boxes_)->texts(), QStringList{warning});
-    QCOMPARE((*boxes_)->requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(fixture_->boxes().texts(), QStringList{warning});
+    QCOMPARE(fixture_->boxes().requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(form_->Qcontactos().state(), Dataset::State::Browse);
     QCOMPARE(count(), emptyBook ? 0 : 1);
 }
@@ -284,12 +273,11 @@ void TestContacts::closingAsksAboutUnsavedChanges()
     nome()->setFocus();
     nome()->end(false);
     QTest::keyClicks(nome(), QStringLiteral(" Maria"));
-    (*boxes_)->answers = {QMessageBox::StandardButton(answer)};
+    fixture_->boxes().answers = {QMessageBox::StandardButton(answer)};
     form_->close();
-    QCOMPARE((*boxes_)->texts(), QStringList{QStringLiteral("Deseja guardar as alterações?")});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Deseja guardar as alterações?")});
     QCOMPARE(form_->isVisible(), staysOpen);
-    QCOMPARE(cat_->connection().scalar(QStringLiteral("select nome from contactos where id = ?"), {a}).toString(),
-             stored);
+    QCOMPARE(fixture_->db().scalar(QStringLiteral("select nome from contactos where id = ?"), {a}).toString(), stored);
     if (staysOpen)
         QCOMPARE(nome()->text(), QStringLiteral("Ana Maria"));
 }

@@ -7,11 +7,12 @@
 #include "contacts/Ucontactos.h"
 #include "data/auth/passwordhash.h"
 #include "ui/formkit/picturedialog.h"
-#include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/historygrid.h"
 #include "records/photobox.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/programfolders.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
@@ -101,15 +102,7 @@ private slots:
     void pictureDialogPreview();
 
 private:
-    int addLookup(const QString &table, const QString &text)
-    {
-        return db()
-            .execute(QStringLiteral("insert into ") + table +
-                         QStringLiteral(" (id, descricao) values (0, ?) returning id"),
-                     {text})
-            .returning[0]
-            .toInt();
-    }
+    int addLookup(const QString &table, const QString &text) { return fixture_->addLookup(table, text); }
     int addCoin(const QString &text, const QString &front = QString())
     {
         return db()
@@ -126,22 +119,16 @@ private:
                            "qtd) values (0, ?, 10, ?, 1)"),
             {coin, currency});
     }
-    db::Connection &db() { return cat_->connection(); }
-    test::FakeMessages &boxes() { return **boxes_; }
+    db::Connection &db() { return fixture_->db(); }
+    test::FakeMessages &boxes() { return fixture_->boxes(); }
     void openCoins()
     {
-        form_ = std::make_unique<TFmoeda>(*app_);
+        form_ = std::make_unique<TFmoeda>(fixture_->app());
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
-    template <typename T = QWidget> T *find(const char *name) const
-    {
-        auto *w = form_->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
-    }
+    template <typename T = QWidget> T *find(QAnyStringView name) const { return test::find<T>(form_.get(), name); }
     QTableView *gridView() const { return find<QTableView>("cxGrid1DBTableView1"); }
     HistoryGrid *grid() const { return find<HistoryGrid>("cxGrid1"); }
     int gridColumn(const QString &caption) const
@@ -159,28 +146,21 @@ private:
         QCOMPARE(focused(), w);
     }
 
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<QTemporaryDir> pictures_;
     std::unique_ptr<ItemForm> form_;
 };
 
 void TestKeyboard::init()
 {
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
+    fixture_.emplace();
     pictures_ = std::make_unique<QTemporaryDir>();
-    session() = Session{};
 }
 
 void TestKeyboard::cleanup()
 {
     form_.reset();
-    app_.reset();
-    boxes_.reset();
-    cat_.reset();
+    fixture_.reset();
 }
 
 // --- the whole way, keys only -----------------------------------------------------------------
@@ -194,7 +174,7 @@ void TestKeyboard::loginToCoinWithHistory()
     addLookup(QStringLiteral("moeda_utilizada"), QStringLiteral("Euro (EUR)"));
     addLookup(QStringLiteral("estado"), QStringLiteral("Soberba"));
     Folders folders;
-    cat_->writeIni(folders.work.path());
+    fixture_->catalogue().writeIni(folders.work.path());
     TFprincipal w;
     w.setAreaForm<TFmoeda>(TFprincipal::Moeda);
     w.show();
@@ -202,7 +182,7 @@ void TestKeyboard::loginToCoinWithHistory()
 
     // The login: the user list has the focus; Enter, the password, Enter.
     QCOMPARE(focusedName(), QStringLiteral("cxutilizador"));
-    test::screenshot(w.findChild<QWidget *>(QStringLiteral("Panel1")), QStringLiteral("login_foco"));
+    test::screenshot(test::find<QWidget>(&w, "Panel1"), QStringLiteral("login_foco"));
     press(Qt::Key_Return);
     QCOMPARE(focusedName(), QStringLiteral("cxpassword"));
     QTest::keyClicks(focused(), QStringLiteral("segredo"));
@@ -250,7 +230,7 @@ void TestKeyboard::loginToCoinWithHistory()
         // Ctrl+N in the grid: a new history row, the focus in its first cell; Enter from cell to cell.
         press(Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(form->historyQuery().state(), Dataset::State::Insert);
-        QCOMPARE(form->findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->currentIndex().column(), 0);
+        QCOMPARE(test::find<QTableView>(form, "cxGrid1DBTableView1")->currentIndex().column(), 0);
         type(QStringLiteral("F")); // "Feira da Ladra", found by its first letter
         press(Qt::Key_Return);
         type(formatDate(bought));
@@ -314,7 +294,7 @@ void TestKeyboard::loginToCoinWithHistory()
 void TestKeyboard::sideBars()
 {
     Folders folders;
-    cat_->writeIni(folders.work.path());
+    fixture_->catalogue().writeIni(folders.work.path());
     TFprincipal w;
     QList<int> opened;
     for (int tag :
@@ -337,7 +317,7 @@ void TestKeyboard::sideBars()
     w.resize(887, 647); // too short for the seven items: the bar scrolls to the one reached
     press(Qt::Key_End);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_sair"));
-    auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("Barra_menus"));
+    auto *scroll = test::find<QScrollArea>(&w, "Barra_menus");
     QTRY_VERIFY(
         scroll->viewport()->rect().contains(focused()->mapTo(scroll->viewport(), focused()->rect().bottomRight())));
     press(Qt::Key_Down);
@@ -356,28 +336,28 @@ void TestKeyboard::sideBars()
     QCOMPARE(opened, (QList<int>{TFprincipal::Nota, TFprincipal::Config, TFprincipal::Contactos}));
 
     // The focused item is framed in the accent colour, outside its picture; the others are not.
-    auto *item = w.findChild<QToolButton *>(QStringLiteral("Barra_menus_fc"));
+    auto *item = test::find<QToolButton>(&w, "Barra_menus_fc");
     QWidget *group = item->parentWidget();
-    test::screenshot(w.findChild<QScrollArea *>(QStringLiteral("Barra_menus")), QStringLiteral("barra_foco"));
+    test::screenshot(test::find<QScrollArea>(&w, "Barra_menus"), QStringLiteral("barra_foco"));
     QImage bar = group->grab().toImage();
     const QRect at = item->geometry();
     QCOMPARE(bar.pixelColor(at.center().x(), at.top() - 3), kAccent);
     QCOMPARE(bar.pixelColor(at.left() - 3, at.center().y()), kAccent);
     QVERIFY(bar.pixelColor(at.center().x(), at.top() + 1) != kAccent); // the picture itself is whole
-    const QRect other = w.findChild<QToolButton *>(QStringLiteral("Barra_menus_fm"))->geometry();
+    const QRect other = test::find<QToolButton>(&w, "Barra_menus_fm")->geometry();
     QCOMPARE(bar.pixelColor(other.center().x(), other.top() - 3), QColor(Qt::black));
 
     // The mouse opens without moving the focus.
-    QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("Barra_menus_ft")), Qt::LeftButton);
+    QTest::mouseClick(test::find<QToolButton>(&w, "Barra_menus_ft"), Qt::LeftButton);
     QCOMPARE(opened.last(), int(TFprincipal::Filtro));
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_fc"));
 
     // The configuration form's side bar: arrows between its two items, Enter shows the page.
-    TFconfig config(*app_);
+    TFconfig config(fixture_->app());
     config.show();
     QVERIFY(QTest::qWaitForWindowActive(&config));
-    auto *users = config.findChild<QToolButton *>(QStringLiteral("Barra_menus_ut"));
-    auto *pages = config.findChild<QStackedWidget *>(QStringLiteral("cxPageControl1"));
+    auto *users = test::find<QToolButton>(&config, "Barra_menus_ut");
+    auto *pages = test::find<QStackedWidget>(&config, "cxPageControl1");
     users->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down);
     QCOMPARE(focusedName(), QStringLiteral("Barra_menus_tb"));
@@ -391,8 +371,8 @@ void TestKeyboard::sideBars()
     press(Qt::Key_Up);
     press(Qt::Key_Space);
     QCOMPARE(pages->currentIndex(), 0);
-    config.findChild<QWidget *>(QStringLiteral("cxDBCheckBox2"))->setFocus(Qt::TabFocusReason);
-    test::screenshot(config.findChild<QWidget *>(QStringLiteral("cxTabSheet1")), QStringLiteral("config_foco_caixa"));
+    test::find<QWidget>(&config, "cxDBCheckBox2")->setFocus(Qt::TabFocusReason);
+    test::screenshot(test::find<QWidget>(&config, "cxTabSheet1"), QStringLiteral("config_foco_caixa"));
     config.hide();
     w.hide();
 }
@@ -456,12 +436,12 @@ void TestKeyboard::focusAfterNovoOnOtherForms()
     db().execute(QStringLiteral("insert into contactos (id, nome) values (0, 'Rui')"));
     std::unique_ptr<QDialog> form;
     if (contacts)
-        form = std::make_unique<TFcontactos>(*app_);
+        form = std::make_unique<TFcontactos>(fixture_->app());
     else
-        form = std::make_unique<TFconfig>(*app_);
+        form = std::make_unique<TFconfig>(fixture_->app());
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    auto *start = form->findChild<QPushButton *>(button);
+    auto *start = test::find<QPushButton>(form.get(), button);
     start->setFocus();
     press(Qt::Key_Space);
     QCOMPARE(focusedName(), expected);
@@ -474,7 +454,7 @@ void TestKeyboard::focusAfterNovoOnOtherForms()
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from contactos where nome like '%x'")).toInt(), 1);
     } else {
         QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
-        QCOMPARE(form->findChild<Dataset *>(QStringLiteral("Qutilizador"))->state(), Dataset::State::Insert);
+        QCOMPARE(test::find<Dataset>(form.get(), "Qutilizador")->state(), Dataset::State::Insert);
     }
 }
 

@@ -1,13 +1,13 @@
 // The coin and banknote forms driven through their controls, by object name, against real
 // catalogues: personal numbers, the delete refusal, the history grid, photos and the opening steps.
 // Every test runs once for each kind (the global data of initTestCase_data).
-#include "search/searchcontext.h"
-#include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
 #include "records/historygrid.h"
 #include "records/photobox.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/rowlock.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
@@ -103,7 +103,7 @@ private slots:
     void failedPhotoCopyKeepsTheOldPhoto();
     void photoActionsInBrowse();
     void lookupListsOpenAndRereadInOrder();
-    void searchContextDuringTheSearch();
+    void searchOpensOnTheCallingForm();
     void openAtPositionsBeforeShowing();
     void focusOrderAndEnter();
     void screenLayout();
@@ -119,7 +119,7 @@ private:
     {
         return banknote_ ? QStringLiteral("DESCRICAO_NOTA") : QStringLiteral("DESCRICAO_MOEDA");
     }
-    int addLookup(const QString &table, const QString &text) { return cat_->addLookup(table, text); }
+    int addLookup(const QString &table, const QString &text) { return fixture_->addLookup(table, text); }
     int addItem(const QString &text, int id = 0, const QVariant &code = {}, const QVariant &number = {})
     {
         return db()
@@ -142,26 +142,20 @@ private:
                            {id});
     }
     int count(const QString &what) { return db().scalar(QStringLiteral("select count(*) from ") + what).toInt(); }
-    db::Connection &db() { return cat_->connection(); }
-    test::FakeMessages &boxes() { return **boxes_; }
+    db::Connection &db() { return fixture_->db(); }
+    test::FakeMessages &boxes() { return fixture_->boxes(); }
 
     // --- the form ---
-    void open(bool show = true)
+    void open(bool show = true, ItemFormOpeners openers = {})
     {
         if (banknote_)
-            form_ = std::make_unique<TFnota>(*app_);
+            form_ = std::make_unique<TFnota>(fixture_->app(), std::move(openers));
         else
-            form_ = std::make_unique<TFmoeda>(*app_);
+            form_ = std::make_unique<TFmoeda>(fixture_->app(), std::move(openers));
         if (show)
             form_->show();
     }
-    template <typename T> T *find(const QString &name) const
-    {
-        auto *w = form_->findChild<T *>(name);
-        if (!w)
-            qFatal("no control named %s", qPrintable(name));
-        return w;
-    }
+    template <typename T> T *find(QAnyStringView name) const { return test::find<T>(form_.get(), name); }
     void click(const char *button) { QTest::mouseClick(find<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
     void choose(const char *box, const QString &text)
     {
@@ -247,9 +241,7 @@ private:
         return column == QLatin1String("FOTO_FRENTE") ? frontCode : backCode;
     }
 
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<QTemporaryDir> programFolder_;
     std::unique_ptr<QTemporaryDir> pictures_;
     std::unique_ptr<ItemForm> form_;
@@ -268,7 +260,6 @@ void TestItemForms::initTestCase_data()
     QTest::addColumn<QString>("backCode");
     QTest::addColumn<QString>("deleteRefusal");
     QTest::addColumn<QString>("historyWithoutItem");
-    QTest::addColumn<QString>("context");     // the search context while the form's quick search is shown
     QTest::addColumn<QStringList>("editors"); // the item's editors in tab order
     // The first four rows are alike on both forms.
     const QStringList firstRows{u"cxTextEdit6"_s,         u"cxTextEdit1"_s,   u"cxDBLookupComboBox7"_s,
@@ -279,32 +270,29 @@ void TestItemForms::initTestCase_data()
                                u"do quadro abaixo \"Dados da Moeda\" !!"_s
                             << u"Atenção para poder guardar os dados do quadro \"Dados da Moeda\" terá primeiro de "
                                u"criar a ficha da moeda !!"_s
-                            << QString() << firstRows + QStringList{u"cxTextEdit3"_s,          u"cxTextEdit4"_s,
-                                                                    u"cxTextEdit2"_s,          u"cxDBLookupComboBox8"_s,
-                                                                    u"cxDBLookupComboBox4"_s,  u"cxDBLookupComboBox5"_s,
-                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
-                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+                            << firstRows + QStringList{u"cxTextEdit3"_s,          u"cxTextEdit4"_s,
+                                                       u"cxTextEdit2"_s,          u"cxDBLookupComboBox8"_s,
+                                                       u"cxDBLookupComboBox4"_s,  u"cxDBLookupComboBox5"_s,
+                                                       u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                       u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
     QTest::newRow("notas") << true << u"Nota"_s << u"NF"_s << u"NV"_s
                            << u"Atenção para poder eliminar esta ficha da nota terá primeiro de eliminar os dados "
                               u"do quadro abaixo \"Dados da Nota\" !!"_s
                            << u"Atenção para poder guardar os dados do quadro \"Dados da Nota\" terá primeiro de "
                               u"criar a ficha da nota !!"_s
-                           << u"notas"_s << firstRows + QStringList{u"cxDBLookupComboBox5"_s,  u"cxTextEdit2"_s,
-                                                                    u"cxDBLookupComboBox8"_s,  u"cxDBLookupComboBox4"_s,
-                                                                    u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
-                                                                    u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
+                           << firstRows + QStringList{u"cxDBLookupComboBox5"_s,  u"cxTextEdit2"_s,
+                                                      u"cxDBLookupComboBox8"_s,  u"cxDBLookupComboBox4"_s,
+                                                      u"cxDBLookupComboBox6"_s,  u"cxDBLookupComboBox9"_s,
+                                                      u"cxDBLookupComboBox10"_s, u"cxMemo1"_s};
 }
 
 void TestItemForms::init()
 {
     QFETCH_GLOBAL(bool, banknote);
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
+    fixture_.emplace();
     programFolder_ = std::make_unique<QTemporaryDir>();
     pictures_ = std::make_unique<QTemporaryDir>();
     setApplicationFolder(programFolder_->path());
-    session() = Session{};
     banknote_ = banknote;
     codeA_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código A"));
     codeB_ = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("Código B"));
@@ -317,12 +305,8 @@ void TestItemForms::init()
 void TestItemForms::cleanup()
 {
     form_.reset();
-    app_.reset();
-    boxes_.reset();
-    cat_.reset();
+    fixture_.reset();
     setApplicationFolder(QString());
-    searchContext().clear();
-    itemFormOpeners() = ItemFormOpeners{};
 }
 
 // --- personal numbers -----------------------------------------------------------------------
@@ -412,7 +396,7 @@ void TestItemForms::concurrentSavesTakeDistinctNumbers()
     // moment; this form saves one with the same code meanwhile. Its number is not read before the
     // other save has ended, so the two cannot share a number.
     const QString code = QString::number(codeA_);
-    std::unique_ptr<db::Connection> other = cat_->connect();
+    std::unique_ptr<db::Connection> other = fixture_->catalogue().connect();
     other->connect();
     std::thread otherCollector([&] {
         try {
@@ -925,7 +909,7 @@ void TestItemForms::anotherUsersChangeIsNotOverwritten()
 {
     const int item = addItem(QStringLiteral("antes"));
     open();
-    std::unique_ptr<db::Connection> other = cat_->connect();
+    std::unique_ptr<db::Connection> other = fixture_->catalogue().connect();
     // Both collectors change the description; the other one saves first.
     click("cxButton6");
     typeInto("cxTextEdit1", QStringLiteral(" minha"));
@@ -963,7 +947,7 @@ void TestItemForms::rowHeldByAnotherUser()
     QElapsedTimer waited;
     {
         // Another program holds the row in an open transaction.
-        test::RowLock lock(cat_->path(),
+        test::RowLock lock(fixture_->catalogue().path(),
                            QStringLiteral("update ") + table() + QStringLiteral(" set ") + description() +
                                QStringLiteral(" = 'preso' where id = ") + QString::number(item),
                            {});
@@ -986,7 +970,8 @@ void TestItemForms::historyOfAnItemDeletedElsewhere()
     open();
     click("cxButton16");
     typeCell(QStringLiteral("Qtd"), QStringLiteral("2"));
-    cat_->connect()->execute(QStringLiteral("delete from ") + table() + QStringLiteral(" where id = ?"), {item});
+    fixture_->catalogue().connect()->execute(QStringLiteral("delete from ") + table() + QStringLiteral(" where id = ?"),
+                                             {item});
     click("cxButton17");
     QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert);
@@ -1205,7 +1190,29 @@ void TestItemForms::photoActionsInBrowse()
 void TestItemForms::lookupListsOpenAndRereadInOrder()
 {
     addItem(QStringLiteral("uma"));
-    open(false);
+    // The configuration changes a list; the data filter is shown and gone.
+    bool configShown = false;
+    bool filtered = false;
+    ItemFormOpeners openers;
+    openers.configuration = [&](ItemForm &caller) {
+        [&] { QCOMPARE(&caller, form_.get()); }();
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            configShown = true;
+            addLookup(QStringLiteral("pais"), QStringLiteral("Andorra"));
+            d->accept();
+        });
+        return dialog;
+    };
+    openers.filter = [&](ItemForm &) {
+        auto dialog = std::make_unique<QDialog>();
+        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
+            filtered = true;
+            d->accept();
+        });
+        return dialog;
+    };
+    open(false, openers);
     QStringList order;
     for (const QString &name : form_->lookupQueryNames()) {
         Dataset *ds = form_->lookupQuery(name);
@@ -1221,20 +1228,9 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     QCOMPARE(order, expected);
     QCOMPARE(events, (QStringList{QStringLiteral("main"), QStringLiteral("history")}));
 
-    // The configuration changes a list; afterwards every list is read again, the item untouched.
+    // After the configuration every list is read again, the item untouched.
     click("cxButton6");
     typeInto("cxTextEdit1", QStringLiteral(" mais"));
-    bool configShown = false;
-    itemFormOpeners().configuration = [&](ItemForm &caller) {
-        [&] { QCOMPARE(&caller, form_.get()); }();
-        auto dialog = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            configShown = true;
-            addLookup(QStringLiteral("pais"), QStringLiteral("Andorra"));
-            d->accept();
-        });
-        return dialog;
-    };
     order.clear();
     events.clear();
     click("cxButton21");
@@ -1248,47 +1244,39 @@ void TestItemForms::lookupListsOpenAndRereadInOrder()
     QCOMPARE(form_->mainQuery().state(), Dataset::State::Edit);
     QCOMPARE(shown("cxTextEdit1"), QStringLiteral("uma mais"));
 
-    // The data filter: shown and gone, nothing read again.
-    bool filtered = false;
-    itemFormOpeners().filter = [&](ItemForm &) {
-        auto dialog = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            filtered = true;
-            d->accept();
-        });
-        return dialog;
-    };
+    // After the data filter nothing is read again.
     order.clear();
     click("cxButton22");
     QVERIFY(filtered);
     QVERIFY(order.isEmpty());
 }
 
-void TestItemForms::searchContextDuringTheSearch()
+void TestItemForms::searchOpensOnTheCallingForm()
 {
-    QFETCH_GLOBAL(QString, context);
+    QFETCH_GLOBAL(QString, noun);
     const int first = addItem(QStringLiteral("uma"));
     const int second = addItem(QStringLiteral("outra"));
     addHistory(second, 9);
-    open();
-
-    QString seenAtCreation = QStringLiteral("unset");
-    QString seenWhileShown = QStringLiteral("unset");
-    itemFormOpeners().search = [&](ItemForm &caller) {
-        seenAtCreation = searchContext();
+    // The search is made for the form itself, which tells it its kind, and is shown modally.
+    ItemForm *calledBy = nullptr;
+    bool shownModally = false;
+    ItemFormOpeners openers;
+    openers.search = [&](ItemForm &caller) {
+        calledBy = &caller;
         auto dialog = std::make_unique<QDialog>();
         QTimer::singleShot(0, dialog.get(), [&, d = dialog.get()] {
-            seenWhileShown = searchContext();
+            shownModally = QApplication::activeModalWidget() == d;
             caller.mainQuery().locate(second); // the pick moves the form that opened the search
             d->accept();
         });
         return dialog;
     };
+    open(true, openers);
     QCOMPARE(shown("cxTextEdit6"), QString::number(first));
     click("cxButton10");
-    QCOMPARE(seenAtCreation, QString());
-    QCOMPARE(seenWhileShown, context);
-    QCOMPARE(searchContext(), QString());
+    QCOMPARE(calledBy, form_.get());
+    QCOMPARE(calledBy->kind().screen.noun, noun);
+    QVERIFY(shownModally);
     QCOMPARE(shown("cxTextEdit6"), QString::number(second));
     QCOMPARE(grid()->footerText(), formatMoney(9));
 }
@@ -1414,7 +1402,7 @@ void TestItemForms::screenLayout()
 void TestItemForms::screenshots()
 {
     // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
-    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+    if (!test::screenshotsWanted())
         QSKIP("pictures of the screens: run scripts/screenshots");
     // A picture of the form with an item, its photos and history rows, and one while typing a cell.
     const QString front = pictures_->filePath(QStringLiteral("frente.png"));

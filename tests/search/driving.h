@@ -3,6 +3,7 @@
 // results read off the grid.
 
 #include "search/criteriagrid.h"
+#include "tests/support/controls.h"
 #include "tests/support/typing.h"
 
 #include <QAbstractItemView>
@@ -14,14 +15,6 @@ namespace tal::test {
 
 /// Criteria as typed: row name -> text typed (text rows) or entry picked (list rows).
 using Criteria = QList<QPair<QString, QString>>;
-
-template <typename T> T *find(QWidget *form, const QString &name)
-{
-    auto *w = form->findChild<T *>(name);
-    if (!w)
-        qFatal("no control named %s", qPrintable(name));
-    return w;
-}
 
 /// Fills the rows: text typed, list entries picked by typing their descriptions.
 inline void fill(QWidget *form, const Criteria &criteria)

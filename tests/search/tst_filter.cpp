@@ -2,13 +2,13 @@
 // and sums, the kind warning, "Limpar", the checks made before the database, the double-click that
 // opens a record form, and the printout's criteria summary and pages read back from a PDF.
 #include "ui/formkit/datasetgrid.h"
-#include "data/auth/session.h"
 #include "records/itemform.h"
 #include "search/Ufiltro_dados.h"
 #include "search/printout.h"
 #include "search/resultsgrid.h"
 #include "tests/search/driving.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 
@@ -114,8 +114,8 @@ private slots:
     void screenshots();
 
 private:
-    db::Connection &db() { return cat_->connection(); }
-    FakeMessages &boxes() { return **boxes_; }
+    db::Connection &db() { return fixture_->db(); }
+    FakeMessages &boxes() { return fixture_->boxes(); }
     int lookup(const QString &table, const char *text)
     {
         if (!text)
@@ -125,7 +125,7 @@ private:
             db().scalar(QStringLiteral("select id from ") + table + QStringLiteral(" where descricao = ?"), {t});
         if (!id.isNull())
             return id.toInt();
-        return cat_->addLookup(table, t);
+        return fixture_->addLookup(table, t);
     }
     static QVariant orNull(int key) { return key ? QVariant(key) : QVariant(); }
     static QVariant textOrNull(int key) { return key ? QVariant(QString::number(key)) : QVariant(); }
@@ -161,9 +161,9 @@ private:
                               QString::number(lookup(QStringLiteral("localizacao"), a.location)), a.value});
         }
     }
-    void openFilter()
+    void openFilter(ItemFormOpeners openers = {})
     {
-        filter_ = std::make_unique<TFfiltro>(*app_);
+        filter_ = std::make_unique<TFfiltro>(fixture_->app(), std::move(openers));
         filter_->show();
         filter_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(filter_.get()));
@@ -208,9 +208,7 @@ private:
         return pages;
     }
 
-    std::unique_ptr<TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<ScopedFakeMessages> boxes_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<TFfiltro> filter_;
 };
 
@@ -222,18 +220,13 @@ void TestFilter::initTestCase()
 
 void TestFilter::init()
 {
-    cat_ = std::make_unique<TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<ScopedFakeMessages>();
-    session() = Session{};
+    fixture_.emplace();
 }
 
 void TestFilter::cleanup()
 {
     filter_.reset();
-    app_.reset();
-    boxes_.reset();
-    cat_.reset();
+    fixture_.reset();
     printPreviewHook() = nullptr;
 }
 
@@ -459,7 +452,14 @@ void TestFilter::doubleClickOpensAFormOfTheKindChosenNow()
 {
     addFixture(false);
     addFixture(true, QStringLiteral("Nota "));
-    openFilter();
+    // What the filter was given to open from an item form's bar, the forms it opens open too.
+    ItemForm *searchedFrom = nullptr;
+    ItemFormOpeners openers;
+    openers.search = [&](ItemForm &caller) -> std::unique_ptr<QDialog> {
+        searchedFrom = &caller;
+        return nullptr;
+    };
+    openFilter(openers);
     fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")},
                          {QStringLiteral("cxpais"), QStringLiteral("Espanha")}});
     click(filter_.get(), "cxButton1");
@@ -473,6 +473,9 @@ void TestFilter::doubleClickOpensAFormOfTheKindChosenNow()
             QVERIFY(form);
             seen << form->objectName() + QLatin1Char(':') +
                         find<QLineEdit>(form, QStringLiteral("cxTextEdit1"))->text();
+            searchedFrom = nullptr;
+            click(form, "cxButton10");
+            QCOMPARE(searchedFrom, form);
             static_cast<QDialog *>(form)->reject();
         });
     };
@@ -569,8 +572,7 @@ void TestFilter::printedListing()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("listagem.pdf"));
     const int pages = printToPdf(pdf);
-    if (const QString shots = qEnvironmentVariable("TALERIUM_SCREENSHOTS"); !shots.isEmpty())
-        QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("listagem.pdf"))); // for looking at by eye
+    test::keepForLooking(pdf, QStringLiteral("listagem.pdf"));
     QVERIFY2(boxes().requests.isEmpty(), qPrintable(boxes().texts().join(QLatin1Char('\n'))));
     QVERIFY(pages >= 2);
     QCOMPARE(filter_->Qdados().rowCount() > 0, true); // the list on screen shows what was printed
@@ -673,7 +675,7 @@ void TestFilter::printingStopsWhenTheListStops()
 void TestFilter::screenshots()
 {
     // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
-    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+    if (!test::screenshotsWanted())
         QSKIP("pictures of the screens: run scripts/screenshots");
     addFixture(false);
     openFilter();

@@ -1,15 +1,15 @@
 // The quick search driven through its controls against a real catalogue: what each criterion
 // finds, the banknote captions, "Limpar", the checks made before the database, and the double-click
 // that moves the record form that opened the search.
-#include "search/searchcontext.h"
-#include "data/auth/session.h"
 #include "records/Umoeda.h"
 #include "records/Unota.h"
 #include "records/photobox.h"
 #include "search/Upesquisa.h"
 #include "search/criteriagrid.h"
 #include "search/resultsgrid.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
@@ -53,10 +53,10 @@ private slots:
     void screenshots();
 
 private:
-    db::Connection &db() { return cat_->connection(); }
-    test::FakeMessages &boxes() { return **boxes_; }
+    db::Connection &db() { return fixture_->db(); }
+    test::FakeMessages &boxes() { return fixture_->boxes(); }
     QString table(bool notes) const { return notes ? QStringLiteral("nota") : QStringLiteral("moeda"); }
-    int addLookup(const QString &table, const QString &text) { return cat_->addLookup(table, text); }
+    int addLookup(const QString &table, const QString &text) { return fixture_->addLookup(table, text); }
     /// An item of either kind; list columns get the entry's key as the column keeps it.
     int addItem(bool notes, const QString &text, const QString &year = QString(), const QVariant &country = {},
                 const QVariant &value = {}, const QVariant &currency = {})
@@ -83,36 +83,35 @@ private:
     /// Opens a search form on its own (no calling form), as a search of coins or banknotes.
     void openSearch(bool notes)
     {
-        searchContext() = notes ? QStringLiteral("notas") : QString();
-        search_ = std::make_unique<TFpesquisa>(*app_);
+        search_ = std::make_unique<TFpesquisa>(fixture_->app(), notes ? banknoteKind() : coinKind());
         search_->show();
         search_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(search_.get()));
     }
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
-    std::unique_ptr<test::ScopedFakeMessages> boxes_;
+    /// As the program wires the item forms: their search is of their kind and moves the form itself.
+    ItemFormOpeners searchOpeners()
+    {
+        ItemFormOpeners openers;
+        openers.search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
+            return std::make_unique<TFpesquisa>(fixture_->app(), caller);
+        };
+        return openers;
+    }
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<TFpesquisa> search_;
     QVariant collection_;
 };
 
 void TestSearch::init()
 {
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    boxes_ = std::make_unique<test::ScopedFakeMessages>();
-    session() = Session{};
+    fixture_.emplace();
     collection_ = addLookup(QStringLiteral("coleccao"), QStringLiteral("Ibérica"));
 }
 
 void TestSearch::cleanup()
 {
     search_.reset();
-    app_.reset();
-    boxes_.reset();
-    cat_.reset();
-    searchContext().clear();
-    itemFormOpeners() = ItemFormOpeners{};
+    fixture_.reset();
 }
 
 // --- what the criteria find -----------------------------------------------------------------
@@ -293,7 +292,7 @@ void TestSearch::databaseErrorLeavesTheGridEmpty()
     click(search_.get(), "cxButton2");
     QCOMPARE(column(search_.get(), 1).size(), 1);
     fill(search_.get(), {{QStringLiteral("cxmoeda"), QStringLiteral("Real")}});
-    cat_->connection().executeImmediate(QStringLiteral("alter table moeda alter column descricao_moeda to descricao"));
+    fixture_->db().executeImmediate(QStringLiteral("alter table moeda alter column descricao_moeda to descricao"));
     click(search_.get(), "cxButton2");
     QCOMPARE(boxes().count(MessageRequest::Kind::Error), 1);
     QCOMPARE(results(search_.get())->model()->rowCount(), 0);
@@ -359,15 +358,11 @@ void TestSearch::doubleClickMovesTheCallingForm()
 
     std::unique_ptr<ItemForm> form;
     if (notes)
-        form = std::make_unique<TFnota>(*app_);
+        form = std::make_unique<TFnota>(fixture_->app(), searchOpeners());
     else
-        form = std::make_unique<TFmoeda>(*app_);
+        form = std::make_unique<TFmoeda>(fixture_->app(), searchOpeners());
     form->show();
-    QVERIFY(form->findChild<PhotoView *>(QStringLiteral("Image2"))->picture().isNull());
-    // As the program wires it: the search moves the form whose "Pesquisa" opened it.
-    itemFormOpeners().search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFpesquisa>(*app_, &caller.mainQuery(), &caller);
-    };
+    QVERIFY(test::find<PhotoView>(form.get(), "Image2")->picture().isNull());
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         auto *search = qobject_cast<TFpesquisa *>(QApplication::activeModalWidget());
@@ -383,11 +378,10 @@ void TestSearch::doubleClickMovesTheCallingForm()
     });
     QTest::mouseClick(find<QPushButton>(form.get(), QStringLiteral("cxButton10")), Qt::LeftButton);
     QVERIFY(seen);
-    QCOMPARE(searchContext(), QString());
     QCOMPARE(form->mainQuery().value(QStringLiteral("ID")).toInt(), wanted);
     QCOMPARE(find<QLineEdit>(form.get(), QStringLiteral("cxTextEdit1"))->text(), QStringLiteral("Procurada"));
     QCOMPARE(form->historyQuery().rowCount(), 2); // the history and the photos follow the item
-    QVERIFY(!form->findChild<PhotoView *>(QStringLiteral("Image2"))->picture().isNull());
+    QVERIFY(!test::find<PhotoView>(form.get(), "Image2")->picture().isNull());
     QCOMPARE(boxes().texts(), QStringList());
 }
 
@@ -395,7 +389,7 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
 {
     addItem(false, QStringLiteral("Primeira"));
     const int wanted = addItem(false, QStringLiteral("Procurada"));
-    TFmoeda form(*app_);
+    TFmoeda form(fixture_->app(), searchOpeners());
     form.show();
     // A rule of the form that refuses the pending row, with its own message.
     bool refuse = true;
@@ -405,9 +399,6 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
             throw Refusal{};
         }
     });
-    itemFormOpeners().search = [this](ItemForm &caller) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFpesquisa>(*app_, &caller.mainQuery(), &caller);
-    };
     QTest::mouseClick(find<QPushButton>(&form, QStringLiteral("cxButton6")), Qt::LeftButton);
     typeText(find<QLineEdit>(&form, QStringLiteral("cxTextEdit1")), QStringLiteral(" mudada"));
 
@@ -436,7 +427,7 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
 void TestSearch::screenshots()
 {
     // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
-    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+    if (!test::screenshotsWanted())
         QSKIP("pictures of the screens: run scripts/screenshots");
     const int portugal = addLookup(QStringLiteral("pais"), QStringLiteral("Portugal"));
     const int code = addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("PT-A"));

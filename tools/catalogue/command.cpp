@@ -1,6 +1,7 @@
 #include "tools/catalogue/command.h"
 
 #include "data/backup/services.h"
+#include "data/db/cataloguelocation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,7 +84,7 @@ int backupCommand(const QString &catalogue, const QString &file)
     timer.start();
     // A file on this machine is written beside its final name and put in place only when whole,
     // so that a failed backup never spoils the previous one.
-    const bool local = isLocal(catalogue);
+    const bool local = !db::CatalogueLocation(catalogue).isRemote();
     const QString target = local ? QFileInfo(file).absoluteFilePath() : file;
     const QString partial = local ? target + QStringLiteral(".parcial") : target;
     try {
@@ -106,7 +107,8 @@ int backupCommand(const QString &catalogue, const QString &file)
 
 int restoreCommand(const QString &file, const QString &catalogue)
 {
-    if (isLocal(catalogue) && QFileInfo::exists(catalogue)) {
+    const bool local = !db::CatalogueLocation(catalogue).isRemote();
+    if (local && QFileInfo::exists(catalogue)) {
         say(stderr,
             QStringLiteral("O catálogo já existe, não foi alterado: ") + QFileInfo(catalogue).absoluteFilePath());
         return 1;
@@ -118,7 +120,7 @@ int restoreCommand(const QString &file, const QString &catalogue)
     timer.start();
     restoreCatalogue(file, catalogue, options);
     progress.finish();
-    const QString where = isLocal(catalogue) ? QFileInfo(catalogue).absoluteFilePath() : catalogue;
+    const QString where = local ? QFileInfo(catalogue).absoluteFilePath() : catalogue;
     say(stdout, QStringLiteral("Catálogo reposto em %1 s: %2").arg(seconds(timer.elapsed()), where));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "tools/catalogue/photoscommand.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
+#include "data/db/cataloguelocation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,13 +28,6 @@ void say(FILE *stream, const QString &text)
 QString seconds(qint64 milliseconds)
 {
     return QString::number(double(milliseconds) / 1000.0, 'f', 1);
-}
-
-/// A path on this machine: no "host:" in front (a single letter before ':' is a Windows drive).
-bool isLocal(const QString &path)
-{
-    const qsizetype colon = path.indexOf(QLatin1Char(':'));
-    return colon < 0 || colon == 1 || path.startsWith(QLatin1Char('/'));
 }
 
 } // namespace
@@ -64,7 +58,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     QString path = args.first();
-    if (isLocal(path)) {
+    const bool local = !tal::db::CatalogueLocation(path).isRemote();
+    if (local) {
         const QFileInfo info(path);
         path = info.absoluteFilePath();
         if (info.exists()) {
@@ -98,7 +93,7 @@ int main(int argc, char *argv[])
         return 0;
     say(stderr, failure);
     // A half-made catalogue is of no use: take it away so that the command can simply be run again.
-    if (created && isLocal(path) && QFile::remove(path))
+    if (created && local && QFile::remove(path))
         say(stderr, QStringLiteral("O ficheiro incompleto foi apagado: ") + path);
     return 1;
 }

@@ -57,7 +57,8 @@ public:
 /// The program's own wait box (what the real seam shows); a test double may show it too.
 void showWaitBox(QWidget *parent, PendingCall &call);
 
-/// The installed seam; the real one until a test replaces it.
+/// The installed seam; the real one until a test replaces it. A program-wide value on purpose: every
+/// box of the program, from any window or rule, goes to one place, which a test replaces as a whole.
 Messages &messages();
 /// Installs `replacement` (tests); null restores the real one.
 void setMessages(std::unique_ptr<Messages> replacement);

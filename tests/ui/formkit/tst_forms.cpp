@@ -6,6 +6,7 @@
 #include "ui/formkit/boundeditors.h"
 #include "ui/formkit/datasetgrid.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/formfixture.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
 
@@ -32,24 +33,20 @@ private slots:
     void gridModelIsConsistent();
 
 private:
-    std::unique_ptr<test::TestCatalogue> cat_;
-    std::unique_ptr<db::Connection> app_;
+    std::optional<test::FormFixture> fixture_;
     std::unique_ptr<Dataset> ds_;
 };
 
 void TestForms::init()
 {
-    cat_ = std::make_unique<test::TestCatalogue>();
-    app_ = cat_->connect();
-    ds_ = std::make_unique<Dataset>(*app_, QStringLiteral("contactos"), QStringLiteral("ID"));
-    session() = Session{};
+    fixture_.emplace();
+    ds_ = std::make_unique<Dataset>(fixture_->app(), QStringLiteral("contactos"), QStringLiteral("ID"));
 }
 
 void TestForms::cleanup()
 {
     ds_.reset();
-    app_.reset();
-    cat_.reset();
+    fixture_.reset();
 }
 
 void TestForms::lookupBoxStoresTheCode_data()
@@ -66,7 +63,7 @@ void TestForms::lookupBoxStoresTheCode()
     QFETCH(QString, field);
     QFETCH(QString, lookupTable);
     QFETCH(bool, textColumn);
-    auto &c = cat_->connection();
+    auto &c = fixture_->db();
     int ids[2];
     int n = 0;
     for (const char *text : {"Suíça", "Espanha"})
@@ -77,8 +74,8 @@ void TestForms::lookupBoxStoresTheCode()
                        .toInt();
     const QVariant unknown = textColumn ? QVariant(QStringLiteral("999")) : QVariant(999);
     c.execute(QStringLiteral("insert into moeda (id, ") + field + QStringLiteral(") values (0, ?)"), {unknown});
-    Dataset coins(*app_, QStringLiteral("moeda"), QStringLiteral("ID"));
-    Dataset lookup(*app_, lookupTable, QStringLiteral("ID"));
+    Dataset coins(fixture_->app(), QStringLiteral("moeda"), QStringLiteral("ID"));
+    Dataset lookup(fixture_->app(), lookupTable, QStringLiteral("ID"));
     coins.openTable();
     lookup.openQuery(QStringLiteral("select * from ") + lookupTable + QStringLiteral(" order by descricao"));
     BoundLookupBox box(coins, field, lookup);
@@ -114,10 +111,10 @@ void TestForms::lineEditRefusesBrowseAndOverlength()
 
 void TestForms::gridTypingNeedsTheRightToEdit()
 {
-    test::ScopedFakeMessages boxes;
-    auto &c = cat_->connection();
+    test::FakeMessages &boxes = fixture_->boxes();
+    auto &c = fixture_->db();
     c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"), {QStringLiteral("Portugal")});
-    Dataset rows(*app_, QStringLiteral("pais"), QStringLiteral("ID"));
+    Dataset rows(fixture_->app(), QStringLiteral("pais"), QStringLiteral("ID"));
     rows.setAfterPost(Dataset::AfterPost::Rerun);
     rows.openQuery(QStringLiteral("select * from pais order by id"));
     QTableView view;
@@ -132,28 +129,28 @@ void TestForms::gridTypingNeedsTheRightToEdit()
 
     session().rights = {true, false, true};
     QTest::keyClick(&view, Qt::Key_X);
-    QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Não tem permissão para editar dados!!")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Não tem permissão para editar dados!!")});
     QVERIFY(!view.findChild<QLineEdit *>()); // no cell editor to type into
     QCOMPARE(rows.state(), State::Browse);
 
     session().rights = {};
-    boxes->clear();
+    boxes.clear();
     QTest::keyClick(&view, 'E', Qt::ShiftModifier);
     QTRY_VERIFY(QApplication::focusWidget() != &view);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("spanha"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(rows.state(), State::Edit); // the editor hands its text over once Enter is through
-    QVERIFY(boxes->texts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(rows.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Espanha"));
 }
 
 void TestForms::gridModelIsConsistent()
 {
     // Qt's own checker watches the model through opening, typing, inserting, saving and deleting.
-    auto &c = cat_->connection();
+    auto &c = fixture_->db();
     for (const char *text : {"Portugal", "Espanha"})
         c.execute(QStringLiteral("insert into pais (id, descricao) values (0, ?)"), {QString::fromUtf8(text)});
-    Dataset rows(*app_, QStringLiteral("pais"), QStringLiteral("ID"));
+    Dataset rows(fixture_->app(), QStringLiteral("pais"), QStringLiteral("ID"));
     rows.setAfterPost(Dataset::AfterPost::Rerun);
     QTableView view;
     auto *model = new DatasetModel(rows,

@@ -2,6 +2,7 @@
 // accents, quotes, separators and line breaks inside values, in pt_PT and in C.
 #include "ui/formkit/gridexport.h"
 #include "records/Umoeda.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakemessages.h"
 #include "tests/support/testcatalogue.h"
 
@@ -216,11 +217,11 @@ void TestGridExport::historyGridOfTheCoinForm()
     TFmoeda form(c);
     form.show(); // FormShow opens the queries
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *view = form.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"));
+    auto *view = test::find<QTableView>(&form, "cxGrid1DBTableView1");
     QVERIFY(view);
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
-    auto *exportCsv = view->findChild<QAction *>(QStringLiteral("acExportarCsv"));
+    auto *exportCsv = test::find<QAction>(view, "acExportarCsv");
     QVERIFY(exportCsv);
     exportCsv->trigger();
 
