@@ -9,6 +9,7 @@
 #include "app/Uprincipal.h"
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
+#include "data/db/lockfolder.h"
 #include "ui/formkit/messages.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ public:
 
 int main(int argc, char *argv[])
 {
+    db::chooseLockFolder(); // as the program does
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;

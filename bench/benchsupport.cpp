@@ -2,6 +2,7 @@
 
 #include "data/db/fbclient.h"
 #include "data/db/fbhandles.h"
+#include "data/db/lockfolder.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -424,6 +425,7 @@ int benchMain(const QStringList &arguments, const QString &about, const QHash<QS
               const std::function<int()> &run)
 {
     const QString program = QFileInfo(arguments.value(0)).fileName();
+    db::chooseLockFolder(); // as the programs do (a phase's child finds it chosen already)
     try {
         if (arguments.value(1) != QLatin1String("--phase")) {
             if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {

@@ -6,6 +6,7 @@
 #include "tools/catalogue/command.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
+#include "data/db/lockfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ bool isLocal(const QString &path)
 
 int main(int argc, char *argv[])
 {
+    tal::db::chooseLockFolder(); // before the engine's first use, the same folder as the program
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talerium-catalogue"));
     if (argc > 1 && tal::backup::isCommand(QString::fromLocal8Bit(argv[1])))
