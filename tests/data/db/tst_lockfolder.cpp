@@ -41,7 +41,8 @@ private:
     Run asNobody(const QString &program, const QStringList &arguments, const QString &home) const;
 
     QString setpriv_;
-    QString command_ = QCoreApplication::applicationDirPath() + QStringLiteral("/talerium-catalogue");
+    QTemporaryDir programFolder_; ///< a copy of the command, where the other account can run it
+    QString command_;
     QString ownFolder_;
 };
 
@@ -81,8 +82,16 @@ void TestLockFolder::initTestCase()
     if (asNobody(QStringLiteral("test"), {QStringLiteral("-w"), QStringLiteral("/tmp/firebird")}, home.path())
             .exitCode == 0)
         QSKIP("/tmp/firebird is open to every account here");
-    if (asNobody(command_, {QStringLiteral("--help")}, home.path()).exitCode != 0)
-        QSKIP("the build folder is closed to other accounts");
+
+    // The build folder may be closed to other accounts (a clone in /root): the command runs from a
+    // copy (it needs nothing beside itself to make an empty catalogue).
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadOther | QFileDevice::ExeOther;
+    command_ = programFolder_.filePath(QStringLiteral("talerium-catalogue"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/talerium-catalogue"), command_));
+    QVERIFY(QFile::setPermissions(programFolder_.path(), open) && QFile::setPermissions(command_, open));
+    const Run help = asNobody(command_, {QStringLiteral("--help")}, home.path());
+    QVERIFY2(help.exitCode == 0, qPrintable(help.output));
 }
 
 void TestLockFolder::otherAccount_data()
