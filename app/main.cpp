@@ -5,6 +5,7 @@
 #include "app/runend.h"
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
+#include "data/db/lockfolder.h"
 #include "ui/formkit/messages.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     tal::RunEnd::blockSignals(); // before any thread starts, so that none of them takes a signal
+    tal::db::chooseLockFolder(); // before the engine's first use, the same folder as talerium-catalogue
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talerium"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talerium"));

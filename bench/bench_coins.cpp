@@ -496,6 +496,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     return benchMain(
         arguments,
+        QStringLiteral("Times the coin form's data (and the form itself) against the raw client-library fetch of its\n"
+                       "main statement, at 1000000 coins with three history rows each unless --sizes says otherwise."),
         {
             {QStringLiteral("raw"),
              [](const QStringList &a, Report &r) {

@@ -328,6 +328,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     return benchMain(
         arguments,
+        QStringLiteral("Times the contacts book's dataset against the raw client-library fetch of the same statement,\n"
+                       "at 1000, 100000 and 1000000 contacts unless --sizes says otherwise."),
         {{QStringLiteral("raw"),
           [](const QStringList &a, Report &r) {
               rawFetchPhase(a.value(0), kRawSelect, a.value(2).toInt(), explainedStatements(), r);

@@ -9,6 +9,7 @@
 #include "app/Uprincipal.h"
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
+#include "data/db/lockfolder.h"
 #include "ui/formkit/messages.h"
 
 #include <QApplication>
@@ -43,10 +44,17 @@ public:
 
 int main(int argc, char *argv[])
 {
+    db::chooseLockFolder(); // as the program does
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption stopAfter(QStringLiteral("stop-after"), QStringLiteral("seconds"), QStringLiteral("s"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Times the daily backup of an existing local catalogue as the program runs it, and how late the\n"
+        "window's event loop answers meanwhile. The copy goes into \"copias\" beside the catalogue."));
+    parser.addHelpOption();
+    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
+                                       QStringLiteral("Asks the run to end after SECONDS, as SIGTERM does."),
+                                       QStringLiteral("SECONDS"));
     parser.addOption(stopAfter);
     parser.addPositionalArgument(QStringLiteral("CATALOGUE"), QStringLiteral("an existing local catalogue"));
     parser.process(app);

@@ -258,5 +258,14 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    return benchMain(arguments, {}, [&] { return run(arguments); });
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        std::cout << "usage: bench_photos [--coins 100000] [--steps 200] [PICTURE...]\n"
+                     "The display copies a catalogue keeps of PICTURE (default: made-up 12-megapixel photos),\n"
+                     "and the coin form's next-coin step with photos found nowhere, only in the catalogue\n"
+                     "and in the photo store, over a Firebird server of its own.\n";
+        return 0;
+    }
+    // Its options are its own (--coins, --steps, pictures), so the shared checks of --sizes/--dir do not apply.
+    return benchMain(arguments.mid(0, 1), QStringLiteral("Photos kept in the catalogue."), {},
+                     [&] { return run(arguments); });
 }

@@ -416,6 +416,8 @@ int main(int argc, char *argv[])
     const auto searchCase = [](const QStringList &a) { return cases().at(size_t(a.value(1).toInt())); };
     return benchMain(
         arguments,
+        QStringLiteral("Times the quick search, the data filter and its printout against the raw client-library fetch\n"
+                       "of the same statements, at 1000000 coins unless --sizes says otherwise."),
         {{QStringLiteral("raw"),
           [&](const QStringList &a, Report &r) {
               db::Connection connection;

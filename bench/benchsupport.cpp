@@ -2,6 +2,7 @@
 
 #include "data/db/fbclient.h"
 #include "data/db/fbhandles.h"
+#include "data/db/lockfolder.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace tal::bench {
 
@@ -392,12 +394,51 @@ int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
     return 0;
 }
 
-int benchMain(const QStringList &arguments, const QHash<QString, Phase> &phases, const std::function<int()> &run)
+namespace {
+
+QString usage(const QString &program, const QString &about)
+{
+    return QStringLiteral("usage: %1 [--sizes N[,N...]] [--dir FOLDER]\n%2\n\n"
+                          "  --sizes N[,N...]  the sizes to run, in rows\n"
+                          "  --dir FOLDER      where the catalogues are made (default: a temporary folder)\n"
+                          "  --help            this text, and nothing run\n")
+        .arg(program, about);
+}
+
+/// What is wrong with a run's arguments (anything but "--sizes VALUE" and "--dir VALUE"); empty
+/// when nothing.
+std::string wrongArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a != QLatin1String("--sizes") && a != QLatin1String("--dir"))
+            return "unknown argument " + a.toStdString();
+        if (++i == arguments.size())
+            return a.toStdString() + " needs a value";
+    }
+    return {};
+}
+
+} // namespace
+
+int benchMain(const QStringList &arguments, const QString &about, const QHash<QString, Phase> &phases,
+              const std::function<int()> &run)
 {
     const QString program = QFileInfo(arguments.value(0)).fileName();
+    db::chooseLockFolder(); // as the programs do (a phase's child finds it chosen already)
     try {
-        if (arguments.value(1) != QLatin1String("--phase"))
+        if (arguments.value(1) != QLatin1String("--phase")) {
+            if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+                std::cout << qPrintable(usage(program, about)) << std::flush;
+                return 0;
+            }
+            if (const std::string wrong = wrongArgument(arguments); !wrong.empty()) {
+                std::cerr << qPrintable(program) << ": " << wrong << "\n"
+                          << qPrintable(usage(program, about)) << std::flush;
+                return 2;
+            }
             return run();
+        }
         const auto phase = phases.constFind(arguments.value(2));
         if (phase == phases.constEnd())
             throw std::runtime_error("unknown phase " + arguments.value(2).toStdString());

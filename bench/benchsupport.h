@@ -116,8 +116,12 @@ int runSizes(const QStringList &arguments, const std::vector<int> &defaults,
 using Phase = std::function<void(const QStringList &arguments, Report &report)>;
 
 /// A benchmark's main: "--phase NAME ARGS..." runs that phase in this process (the child a run
-/// started); anything else is the run itself. A failure prints as "PROGRAM: why" and gives 1.
-int benchMain(const QStringList &arguments, const QHash<QString, Phase> &phases, const std::function<int()> &run);
+/// started); "--help" prints the usage, with `about` saying what the run measures, and gives 0;
+/// otherwise the run itself, whose only options are "--sizes" and "--dir" (anything else is
+/// refused with the usage and 2, before a long run starts). A failure prints as "PROGRAM: why" and
+/// gives 1.
+int benchMain(const QStringList &arguments, const QString &about, const QHash<QString, Phase> &phases,
+              const std::function<int()> &run);
 
 /// Sizes from "--sizes 1000,100000"; `defaults` when the option is absent.
 std::vector<int> parseSizes(const QStringList &arguments, const std::vector<int> &defaults);

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -156,6 +157,11 @@ void TestPrincipal::connectsWithIniAndCreatesPhotoStore()
 void TestPrincipal::installedProgramKeepsPhotosInDataFolder()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The data folder is named after the program: both locales' runs of this test, which may run
+    // at the same time, each get their own.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()));
+    const auto restoreName = qScopeGuard([&] { QCoreApplication::setApplicationName(name); });
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(data).removeRecursively();
     Program p;

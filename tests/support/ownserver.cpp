@@ -22,7 +22,6 @@ namespace {
 const QString kServer = QStringLiteral("/usr/sbin/firebird");
 const QString kIsql = QStringLiteral("/usr/bin/isql-fb");
 const QString kInstallRoot = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-const QString kSecurityDatabase = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
 
 /// A port on 127.0.0.1 that nothing listens on now (the kernel's choice).
 int freePort()
@@ -49,74 +48,119 @@ bool writeFile(const QString &path, const QByteArray &text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
+std::optional<QByteArray> variable(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+void restoreVariable(const char *name, const std::optional<QByteArray> &value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
 } // namespace
 
 OwnServer::OwnServer()
 {
-    if (!QFileInfo(kServer).isExecutable() || !QFileInfo::exists(kSecurityDatabase)) {
-        error_ = QStringLiteral("no Firebird server installed (%1)").arg(kServer);
+    if (!installed()) {
+        error_ = QStringLiteral("no Firebird server installed (%1, %2)").arg(kServer, kIsql);
         return;
     }
-    const QString root = root_.path();
-    data_ = QDir(root).filePath(QStringLiteral("data"));
-    QDir(root).mkpath(QStringLiteral("lock"));
-    QDir(root).mkpath(QStringLiteral("data"));
-    port_ = freePort();
-    const QString security = QDir(root).filePath(QStringLiteral("security3.fdb"));
-    if (!QFile::copy(kSecurityDatabase, security)) {
-        error_ = QStringLiteral("cannot copy the security database");
+    const QDir root(root_.path());
+    data_ = root.filePath(QStringLiteral("data"));
+    if (!root.mkpath(QStringLiteral("lock")) || !root.mkpath(QStringLiteral("data"))) {
+        error_ = QStringLiteral("cannot make the server's folders in ") + root.path();
         return;
     }
-    QFile::setPermissions(security, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written =
-        writeFile(QDir(root).filePath(QStringLiteral("firebird.conf")),
-                  QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2\n"
-                                 "UdfAccess = None\n")
-                      .arg(port_)
-                      .arg(security)
-                      .toUtf8()) &&
-        writeFile(QDir(root).filePath(QStringLiteral("databases.conf")),
-                  QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n").arg(security).toUtf8());
     QFile::copy(QDir(kInstallRoot).filePath(QStringLiteral("plugins.conf")),
-                QDir(root).filePath(QStringLiteral("plugins.conf")));
+                root.filePath(QStringLiteral("plugins.conf")));
     for (const char *entry : {"firebird.msg", "intl", "lib", "plugins", "UDF"})
-        QFile::link(QDir(kInstallRoot).filePath(QLatin1String(entry)), QDir(root).filePath(QLatin1String(entry)));
-    if (!written) {
+        QFile::link(QDir(kInstallRoot).filePath(QLatin1String(entry)), root.filePath(QLatin1String(entry)));
+    const QString security = root.filePath(QStringLiteral("security3.fdb"));
+    if (!writeFile(root.filePath(QStringLiteral("databases.conf")),
+                   QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n").arg(security).toUtf8())) {
         error_ = QStringLiteral("cannot write the server's configuration");
         return;
     }
 
-    // A password of its own for this server, set through the embedded engine on the copy; it goes
-    // in on standard input, never on a command line.
+    // A security database of its own, made empty through the embedded engine: the Srp plugin adds
+    // its tables with the first user. The installation's own is neither read nor changed. The
+    // password goes in on standard input, never on a command line.
     QString password;
     for (int i = 0; i < 20; ++i)
         password += QLatin1Char(
             "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"[QRandomGenerator::global()->bounded(56)]);
     credentials_ = {QStringLiteral("SYSDBA"), password};
+    if (!writeConfiguration())
+        return;
     QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), root);
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), QDir(root).filePath(QStringLiteral("lock")));
-    env.remove(QStringLiteral("ISC_USER"));
-    env.remove(QStringLiteral("ISC_PASSWORD"));
-    isql.setProcessEnvironment(env);
-    isql.start(kIsql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), security});
-    isql.write(QStringLiteral("create or alter user SYSDBA password '%1' using plugin Srp;\ncommit;\n")
-                   .arg(password)
+    isql.setProcessEnvironment(serverEnvironment());
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(kIsql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    isql.write(QStringLiteral("create database '%1';\ncreate or alter user SYSDBA password '%2' using plugin Srp;\n"
+                              "commit;\n")
+                   .arg(QString(security).replace(QLatin1Char('\''), QStringLiteral("''")), password)
                    .toUtf8());
     isql.closeWriteChannel();
     if (!isql.waitForFinished(60000) || isql.exitCode() != 0) {
         isql.kill();
         isql.waitForFinished();
-        error_ = QStringLiteral("cannot set the server's password: ") + QString::fromLocal8Bit(isql.readAll());
+        error_ =
+            QStringLiteral("cannot make the server's security database: ") + QString::fromLocal8Bit(isql.readAll());
         return;
     }
-    start();
+    QFile::setPermissions(security, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // The port was free when it was chosen; should another program take it first, choose again.
+    for (int attempt = 1; !start() && attempt < 3; ++attempt) {
+        port_ = freePort();
+        if (!writeConfiguration())
+            return;
+    }
+}
+
+bool OwnServer::installed()
+{
+    return QFileInfo(kServer).isExecutable() && QFileInfo(kIsql).isExecutable();
+}
+
+QProcessEnvironment OwnServer::serverEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), root_.path());
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), QDir(root_.path()).filePath(QStringLiteral("lock")));
+    env.remove(QStringLiteral("ISC_USER"));
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    return env;
+}
+
+bool OwnServer::writeConfiguration()
+{
+    if (port_ == 0)
+        port_ = freePort();
+    // 127.0.0.1 by number: a minimal system may not say where "localhost" is.
+    const QDir root(root_.path());
+    if (writeFile(root.filePath(QStringLiteral("firebird.conf")),
+                  QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2\n"
+                                 "UdfAccess = None\n")
+                      .arg(port_)
+                      .arg(root.filePath(QStringLiteral("security3.fdb")))
+                      .toUtf8()))
+        return true;
+    error_ = QStringLiteral("cannot write the server's configuration");
+    return false;
 }
 
 OwnServer::~OwnServer()
 {
     kill();
+    if (accountSet_) {
+        restoreVariable("ISC_USER", previousUser_);
+        restoreVariable("ISC_PASSWORD", previousPassword_);
+    }
 }
 
 bool OwnServer::isRunning() const
@@ -124,15 +168,25 @@ bool OwnServer::isRunning() const
     return process_ && process_->state() == QProcess::Running;
 }
 
-void OwnServer::makeDefaultAccount() const
+void OwnServer::makeDefaultAccount()
 {
+    if (!accountSet_) {
+        previousUser_ = variable("ISC_USER");
+        previousPassword_ = variable("ISC_PASSWORD");
+        accountSet_ = true;
+    }
     qputenv("ISC_USER", credentials_.user.toUtf8());
     qputenv("ISC_PASSWORD", credentials_.password.toUtf8());
 }
 
 QString OwnServer::database(const QString &name) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(QDir(data_).filePath(name));
+    return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(file(name));
+}
+
+QString OwnServer::file(const QString &name) const
+{
+    return QDir(data_).filePath(name);
 }
 
 bool OwnServer::portAnswers() const
@@ -157,11 +211,13 @@ bool OwnServer::start()
         error_ = QStringLiteral("no free port");
         return false;
     }
+    // The server does not end when its port is taken: it would wait there, deaf.
+    if (portAnswers()) {
+        error_ = QStringLiteral("port %1 is taken by another program").arg(port_);
+        return false;
+    }
     process_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), root_.path());
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), QDir(root_.path()).filePath(QStringLiteral("lock")));
-    process_->setProcessEnvironment(env);
+    process_->setProcessEnvironment(serverEnvironment());
     process_->setProcessChannelMode(QProcess::MergedChannels);
     // The server dies with the test, however the test ends.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -1,12 +1,21 @@
 #include "testcatalogue.h"
 
 #include "data/catalogue/catalogue.h"
+#include "data/db/lockfolder.h"
 
 #include <QFile>
 
 namespace tal::test {
 
 namespace {
+
+// The test programs share catalogues with the talerium-catalogue they start: the same lock folder,
+// chosen before the engine's first use.
+void chooseLockFolderAtStart()
+{
+    db::chooseLockFolder();
+}
+Q_CONSTRUCTOR_FUNCTION(chooseLockFolderAtStart)
 
 /// The schema runs once per test program; every catalogue after that is a copy of the first.
 const QString &templateCatalogue()

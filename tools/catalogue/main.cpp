@@ -9,6 +9,7 @@
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
 #include "data/db/cataloguelocation.h"
+#include "data/db/lockfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ QString seconds(qint64 milliseconds)
 
 int main(int argc, char *argv[])
 {
+    tal::db::chooseLockFolder(); // before the engine's first use, the same folder as the program
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talerium-catalogue"));
     if (argc > 1 && tal::backup::isCommand(QString::fromLocal8Bit(argv[1])))

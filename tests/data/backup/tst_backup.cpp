@@ -4,6 +4,7 @@
 #include "data/backup/dailybackup.h"
 #include "data/backup/services.h"
 #include "data/catalogue/catalogue.h"
+#include "tests/support/ownserver.h"
 #include "tests/support/testcatalogue.h"
 
 #include <QDate>
@@ -233,17 +234,12 @@ void TestBackup::checkFindsDamage()
 
 void TestBackup::throughServer()
 {
-    // scripts/test starts a Firebird server and names it in TALERIUM_TEST_SERVER.
-    const QString host = qEnvironmentVariable("TALERIUM_TEST_SERVER");
-    if (host.isEmpty())
-        QSKIP("no Firebird server: run scripts/test");
-    QTemporaryDir dir; // the server runs under its own account and writes here
-    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                  QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                  QFileDevice::ExeOther));
-    auto remote = [&](const char *name) -> QString {
-        return host + QLatin1Char(':') + dir.filePath(QLatin1String(name));
-    };
+    test::OwnServer server;
+    if (!test::OwnServer::installed())
+        QSKIP("no Firebird server installed (firebird3.0-server)");
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    server.makeDefaultAccount();
+    const auto remote = [&](const char *name) { return server.database(QLatin1String(name)); };
 
     catalogue::createWithSchema(remote("origem.fdb"));
     QList<QList<db::Row>> before;
@@ -254,7 +250,7 @@ void TestBackup::throughServer()
         before = rowsOf(c);
     }
     // The backup file is a path on the server; here the server's machine is this one.
-    const QString fbk = dir.filePath(QStringLiteral("servidor.fbk"));
+    const QString fbk = server.file(QStringLiteral("servidor.fbk"));
     QStringList lines;
     backup::Options options;
     options.onLine = [&](const QString &line) { lines.append(line); };

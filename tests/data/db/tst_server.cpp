@@ -1,20 +1,16 @@
-// A catalogue on a real Firebird server, reached as host:path with the account from ISC_USER /
-// ISC_PASSWORD. scripts/test starts the server and sets TALERIUM_TEST_SERVER to its address.
+// A catalogue on a real Firebird server, reached as host/port:path with the account from ISC_USER /
+// ISC_PASSWORD: a server of the test's own (OwnServer).
 
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
+#include "tests/support/ownserver.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <ibase.h>
 
 using namespace tal;
-
-namespace {
-} // namespace
 
 class TestServer : public QObject {
     Q_OBJECT
@@ -26,33 +22,26 @@ private slots:
     void wrongPasswordIsRefused();
 
 private:
-    /// host:path of a file in the test's folder, as the server reads it.
-    QString remote(const QString &name) const { return host_ + QLatin1Char(':') + dir_->filePath(name); }
+    /// host/port:path of a file in the server's folder.
+    QString remote(const QString &name) const { return server_->database(name); }
 
-    QString host_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::OwnServer> server_;
 };
 
 void TestServer::initTestCase()
 {
-    host_ = qEnvironmentVariable("TALERIUM_TEST_SERVER");
-    if (host_.isEmpty())
-        QFAIL("The Firebird server was not started: TALERIUM_TEST_SERVER is not set. Run scripts/test, which "
-              "starts a server on 127.0.0.1 and sets TALERIUM_TEST_SERVER, ISC_USER and ISC_PASSWORD.");
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    // The server runs under its own account and must be able to create files here.
-    QVERIFY(QFile::setPermissions(dir_->path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    server_ = std::make_unique<test::OwnServer>();
+    if (!test::OwnServer::installed())
+        QSKIP("no Firebird server installed (firebird3.0-server)");
+    QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+    server_->makeDefaultAccount();
 }
 
 void TestServer::catalogueThroughServer()
 {
     const QString path = remote(QStringLiteral("servidor.fdb"));
     catalogue::createWithSchema(path);
-    QVERIFY2(QFileInfo::exists(dir_->filePath(QStringLiteral("servidor.fdb"))), "the server wrote no file");
+    QVERIFY2(QFileInfo::exists(server_->file(QStringLiteral("servidor.fdb"))), "the server wrote no file");
 
     db::Connection c;
     c.setDatabase(path);
@@ -76,7 +65,7 @@ void TestServer::catalogueThroughServer()
                  .toInt(),
              1);
     c.dropDatabase();
-    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("servidor.fdb"))));
+    QVERIFY(!QFileInfo::exists(server_->file(QStringLiteral("servidor.fdb"))));
 }
 
 void TestServer::missingFileIsNotFound()

@@ -58,8 +58,9 @@ private:
 void TestOutage::initTestCase()
 {
     server_ = std::make_unique<test::OwnServer>();
-    if (!server_->isRunning())
-        QSKIP(qPrintable(QStringLiteral("no Firebird server of the test's own: ") + server_->error()));
+    if (!test::OwnServer::installed())
+        QSKIP("no Firebird server installed (firebird3.0-server)");
+    QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
     server_->makeDefaultAccount();
 }
 
