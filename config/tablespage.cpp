@@ -183,7 +183,12 @@ void TablesPage::cxButton19Click()
         auto *model = new DatasetModel(*Qdados_, std::move(columns), view_);
         model->setAutoEdit(true); // typing into a cell starts editing its row
         bindGrid(view_, model);
-        view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // columns fill the width
+        // The columns fill the width; the number takes only what it needs.
+        QHeaderView *header = view_->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        for (int c = 0; c < int(campos.rows.size()); ++c)
+            if (trimmedName(campos.rows[size_t(c)].value(0)) == kId)
+                header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     });
 }
 

@@ -25,6 +25,8 @@ const QString kCreate = QStringLiteral("Criar Password");
 const QString kChange = QStringLiteral("Alterar Password");
 const QString kReset = QStringLiteral("Repor Password");
 constexpr int kBoxLeft = 76;
+const QString kNoAdministratorLeft =
+    QStringLiteral("Pelo menos um utilizador tem de ter as três permissões (inserir, editar e eliminar dados)!!");
 
 /// What a password editor stores: nothing for an empty text, else its salted hash.
 QString stored(const QString &typed)
@@ -142,8 +144,7 @@ db::ExecResult UsersPage::saveRow(const QString &sql, const QVariantList &params
 {
     const std::optional<db::ExecResult> written = accounts_.saveKeepingAdministrator(sql, params);
     if (!written) { // another administrator was taken away meanwhile: this one may not go too
-        warn(window(), QStringLiteral("Pelo menos um utilizador tem de ter as três permissões "
-                                      "(inserir, editar e eliminar dados)!!"));
+        warn(window(), kNoAdministratorLeft);
         throw Refusal{};
     }
     return *written;
@@ -198,8 +199,7 @@ void UsersPage::QutilizadorBeforePost(Dataset &ds)
         // first, so that no password step runs, and again with the write).
         const QVariant key = ds.state() == Dataset::State::Insert ? QVariant() : ds.oldValue(kKey);
         if (!allRights(ds) && accounts_.administratorsBesides(key) == 0) {
-            warn(window(), QStringLiteral("Pelo menos um utilizador tem de ter as três permissões "
-                                          "(inserir, editar e eliminar dados)!!"));
+            warn(window(), kNoAdministratorLeft);
             throw Refusal{};
         }
     }

@@ -880,7 +880,8 @@ void TestConfig::tableListAndLoading()
     for (int r = 0; r < view->model()->rowCount(); ++r)
         shown << view->model()->index(r, 1).data().toString();
     QCOMPARE(shown, QString::fromUtf8("África do Sul,Alemanha,Áustria,Espanha,Portugal,Zâmbia").split(u','));
-    QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(view->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    QVERIFY(view->columnWidth(0) < view->columnWidth(1));
     QVERIFY((*boxes_)->requests.isEmpty());
 
     // The arrows move through the rows; the number takes no typing; typing into a description
