@@ -3,7 +3,7 @@
 
 #include "ui/formkit/guard.h"
 #include "ui/formkit/messages.h"
-#include "data/auth/passwordhash.h"
+#include "data/auth/accounts.h"
 #include "data/auth/session.h"
 #include "data/db/cataloguelocation.h"
 #include "ui/formkit/serverwait.h"
@@ -253,51 +253,29 @@ void TFprincipal::cxButton1Click()
 
 bool TFprincipal::checkLogin()
 {
-    // While no account exists, the person gets in so that the first one can be created.
-    if (IBODatabase1_.scalar(QStringLiteral("select first 1 cod_utilizador from utilizador")).isNull()) {
-        session() = Session{};
-        return true;
-    }
     const QVariant key = cxutilizador->currentData();
-    db::ResultSet user;
-    if (key.isValid())
-        user = IBODatabase1_.query(QStringLiteral("select nome, password_utilizador, inserir_dados, editar_dados, "
-                                                  "eliminar_dados from utilizador where cod_utilizador = ?"),
-                                   {key});
-    if (user.empty() && !key.isValid()) {
+    switch (Accounts(IBODatabase1_).logIn(key, cxpassword->text())) {
+    case Accounts::Login::Accepted:
+        return true;
+    case Accounts::Login::WrongPassword:
+        warn(this, QStringLiteral("Password errada!!"));
+        cxpassword->clear();
+        cxpassword->setFocus();
+        return false;
+    case Accounts::Login::UnknownUser:
+        break;
+    }
+    if (!key.isValid()) {
         // The list is empty after a start that could not reach the server, which answers now: the
         // list is filled and its first user (the one a start shows) is checked as chosen.
         rerunQutilizador();
         if (const QVariant first = cxutilizador->currentData(); first.isValid())
             return checkLogin();
     }
-    if (user.empty()) {
-        // The user is gone meanwhile: show the users as they are now and let the person choose.
-        rerunQutilizador();
-        cxutilizador->setFocus();
-        return false;
-    }
-    const db::Row &row = user.rows.front();
-    if (!verifyPassword(cxpassword->text(), row.value(1).toString())) {
-        warn(this, QStringLiteral("Password errada!!"));
-        cxpassword->clear();
-        cxpassword->setFocus();
-        return false;
-    }
-    // A plain-text password of an older catalogue becomes a hash at its first good login; a change
-    // made meanwhile elsewhere is not overwritten.
-    const QString stored = row.value(1).toString();
-    if (!stored.isEmpty() && !isPasswordHash(stored))
-        guard(this, [&] {
-            IBODatabase1_.execute(QStringLiteral("update utilizador set password_utilizador = ?\n"
-                                                 "where cod_utilizador = ? and password_utilizador = ?"),
-                                  {hashPassword(cxpassword->text()), key, stored});
-        });
-    Session &s = session();
-    s.userCode = key.toInt();
-    s.userName = row.value(0).toString();
-    s.rights = AccessRights{row.value(2).toInt() == 1, row.value(3).toInt() == 1, row.value(4).toInt() == 1};
-    return true;
+    // The user is gone meanwhile: show the users as they are now and let the person choose.
+    rerunQutilizador();
+    cxutilizador->setFocus();
+    return false;
 }
 
 void TFprincipal::enter()

@@ -407,11 +407,11 @@ QString usage(const QString &program, const QString &about)
 
 /// What is wrong with a run's arguments (anything but "--sizes VALUE" and "--dir VALUE"); empty
 /// when nothing.
-std::string wrongArgument(const QStringList &arguments)
+std::string wrongArgument(const QStringList &arguments, const QStringList &moreOptions)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (a != QLatin1String("--sizes") && a != QLatin1String("--dir"))
+        if (a != QLatin1String("--sizes") && a != QLatin1String("--dir") && !moreOptions.contains(a))
             return "unknown argument " + a.toStdString();
         if (++i == arguments.size())
             return a.toStdString() + " needs a value";
@@ -422,7 +422,7 @@ std::string wrongArgument(const QStringList &arguments)
 } // namespace
 
 int benchMain(const QStringList &arguments, const QString &about, const QHash<QString, Phase> &phases,
-              const std::function<int()> &run)
+              const std::function<int()> &run, const QStringList &moreOptions)
 {
     const QString program = QFileInfo(arguments.value(0)).fileName();
     db::chooseLockFolder(); // as the programs do (a phase's child finds it chosen already)
@@ -432,7 +432,7 @@ int benchMain(const QStringList &arguments, const QString &about, const QHash<QS
                 std::cout << qPrintable(usage(program, about)) << std::flush;
                 return 0;
             }
-            if (const std::string wrong = wrongArgument(arguments); !wrong.empty()) {
+            if (const std::string wrong = wrongArgument(arguments, moreOptions); !wrong.empty()) {
                 std::cerr << qPrintable(program) << ": " << wrong << "\n"
                           << qPrintable(usage(program, about)) << std::flush;
                 return 2;

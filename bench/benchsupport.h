@@ -118,10 +118,10 @@ using Phase = std::function<void(const QStringList &arguments, Report &report)>;
 /// A benchmark's main: "--phase NAME ARGS..." runs that phase in this process (the child a run
 /// started); "--help" prints the usage, with `about` saying what the run measures, and gives 0;
 /// otherwise the run itself, whose only options are "--sizes" and "--dir" (anything else is
-/// refused with the usage and 2, before a long run starts). A failure prints as "PROGRAM: why" and
-/// gives 1.
+/// refused with the usage and 2, before a long run starts) and the options in `moreOptions`, each
+/// with a value, that `about` explains. A failure prints as "PROGRAM: why" and gives 1.
 int benchMain(const QStringList &arguments, const QString &about, const QHash<QString, Phase> &phases,
-              const std::function<int()> &run);
+              const std::function<int()> &run, const QStringList &moreOptions = {});
 
 /// Sizes from "--sizes 1000,100000"; `defaults` when the option is absent.
 std::vector<int> parseSizes(const QStringList &arguments, const std::vector<int> &defaults);

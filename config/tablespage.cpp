@@ -2,7 +2,11 @@
 #include "ui/look/colours.h"
 #include "ui/formkit/guard.h"
 
+#include "data/catalogue/lookuplists.h"
+#include "ui/formkit/boundeditors.h"
 #include "ui/look/editstyle.h"
+
+#include <QCollator>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,6 +15,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tal {
 
@@ -31,29 +37,45 @@ QString trimmedName(const QVariant &name)
     return s;
 }
 
-/// The text of a description as Windows-1252 brought to Unicode, so that upper() turns every letter
-/// (accented ones too) into its capital: the server's upper() on text without a character set
-/// changes only a to z.
-QString foldedCase(const QString &expression, int length)
+/// A description compared and sorted as a Portuguese reader does: read as Windows-1252 under the
+/// Brazilian Portuguese collation, which takes neither letter case nor accents into account
+/// ("Sao Tome" is "São Tomé"). The server's own comparison of text without a character set tells
+/// "É" from "E" and sorts it after "Z".
+QString collated(const QString &expression, int length)
 {
-    const QString n = QString::number(length);
-    return QStringLiteral("upper(cast(cast(") + expression + QStringLiteral(" as varchar(") + n +
-           QStringLiteral(") character set win1252) as varchar(") + n + QStringLiteral(") character set utf8))");
+    return QStringLiteral("cast(") + expression + QStringLiteral(" as varchar(") + QString::number(length) +
+           QStringLiteral(") character set win1252) collate win_ptbr");
 }
+
+/// The name a collector knows a table by: the caption of the fields that use it.
+QString displayName(const QString &table)
+{
+    const catalogue::LookupList *list = catalogue::lookupList(table);
+    return list ? list->name : table;
+}
+
+const QString kId = QStringLiteral("ID");
+const QString kDescricao = QStringLiteral("DESCRICAO");
+constexpr int kAnyLength = 250; // a description's length when the catalogue does not say
 
 } // namespace
 
 TablesPage::TablesPage(db::Connection &connection, QWidget *parent)
     : QWidget(parent), connection_(connection),
       Qtabela_(new Dataset(connection, QString(), QStringLiteral("TABELA"), this)),
-      Qdados_(new Dataset(connection, QString(), QStringLiteral("ID"), this))
+      Qdados_(new Dataset(connection, QString(), kId, this))
 {
     setObjectName(QStringLiteral("cxTabSheet3"));
     Qtabela_->setObjectName(QStringLiteral("Qtabela"));
     Qdados_->setObjectName(QStringLiteral("Qdados"));
+    Qdados_->setCaption(kId, QStringLiteral("Nº"));
+    Qdados_->setCaption(kDescricao, QStringLiteral("Descrição"));
     Qdados_->setAfterPost(Dataset::AfterPost::Rerun); // QdadosAfterPost: the table read again
+    Qdados_->addBeforePost([this](Dataset &ds) { QdadosBeforePost(ds); });
     Qdados_->setInsertRunner(
         [this](const QString &sql, const QVariantList &params) { return insertNewRow(sql, params); });
+    Qdados_->setDeleteRunner(
+        [this](const QString &sql, const QVariantList &params) { return deleteUnusedRow(sql, params); });
     buildScreen();
 }
 
@@ -82,12 +104,22 @@ QString TablesPage::tableListStatement(db::Connection &connection)
 void TablesPage::openTableList()
 {
     Qtabela_->openQuery(tableListStatement(connection_));
+    // The picker names each table as its fields do, in alphabetical order; each entry keeps its
+    // row of the table list.
+    const int f = Qtabela_->fieldIndex(QStringLiteral("TABELA"));
+    std::vector<std::pair<QString, int>> entries;
+    for (int r = 0; r < Qtabela_->rowCount(); ++r)
+        entries.emplace_back(displayName(trimmedName(Qtabela_->rowAt(r).value(f))), r);
+    QCollator order(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&order](const auto &a, const auto &b) { return order.compare(a.first, b.first) < 0; });
     const QSignalBlocker quiet(cxLookupComboBox1);
     cxLookupComboBox1->clear();
-    const int f = Qtabela_->fieldIndex(QStringLiteral("TABELA"));
-    for (int r = 0; r < Qtabela_->rowCount(); ++r)
-        cxLookupComboBox1->addItem(trimmedName(Qtabela_->rowAt(r).value(f)));
-    cxLookupComboBox1->setCurrentIndex(-1); // nothing chosen yet: "Ok" loads the first table
+    for (const auto &[name, row] : entries)
+        cxLookupComboBox1->addItem(name, row);
+    cxLookupComboBox1->setCurrentIndex(-1); // nothing chosen yet: "Ok" loads the first table listed
+    if (!entries.empty())
+        Qtabela_->moveTo(entries.front().second);
 }
 
 QString TablesPage::chosenTable() const
@@ -99,7 +131,7 @@ void TablesPage::cxLookupComboBox1PropertiesChange(int index)
 {
     if (index < 0)
         return;
-    guard(window(), [&] { Qtabela_->moveTo(index); });
+    guard(window(), [&] { Qtabela_->moveTo(cxLookupComboBox1->itemData(index).toInt()); });
     cxButton19Click();
 }
 
@@ -112,22 +144,37 @@ void TablesPage::cxButton19Click()
     cxGrid1->layout()->addWidget(view_);
     Qdados_->close(); // a row still being typed is dropped
     loadedTable_ = chosenTable();
+    descricaoLength_ = kAnyLength;
     guard(window(), [this] {
+        // Qcampo: the columns of the table the list stands on, in their order in the table.
+        const db::ResultSet campos = connection_.query(
+            QStringLiteral("select a.rdb$field_name as campo, f.rdb$character_length as tamanho\n"
+                           "from rdb$relation_fields a join rdb$fields f on f.rdb$field_name = a.rdb$field_source\n"
+                           "where a.rdb$relation_name=?\n"
+                           "order by a.rdb$field_position"),
+            {loadedTable_});
+        bool sortable = false;
+        for (const db::Row &row : campos.rows)
+            if (trimmedName(row.value(0)) == kDescricao) {
+                sortable = true;
+                if (row.value(1).toInt() > 0)
+                    descricaoLength_ = row.value(1).toInt();
+            }
         const QString table = loadedTable_.isEmpty() ? QString() : quoteIdentifier(loadedTable_);
         Qdados_->setTable(table);
-        Qdados_->openQuery(QStringLiteral("Select * from ") + table);
+        // The entries in the order of their descriptions, as the drop-down lists show them.
+        Qdados_->openQuery(QStringLiteral("Select * from ") + table +
+                           (sortable ? QStringLiteral("\norder by ") +
+                                           collated(quoteIdentifier(kDescricao), descricaoLength_) +
+                                           QStringLiteral(", ") + quoteIdentifier(kId)
+                                     : QString()));
 
-        // Qcampo: the columns of the table the list stands on, in their order in the table.
-        const db::ResultSet campos =
-            connection_.query(QStringLiteral("select a.rdb$field_name as campo from rdb$relation_fields a\n"
-                                             "where a.rdb$relation_name=?\n"
-                                             "order by a.rdb$field_position"),
-                              {loadedTable_});
         std::vector<GridColumn> columns;
         for (const db::Row &row : campos.rows) {
             GridColumn c;
             c.field = trimmedName(row.value(0));
-            c.caption = c.field;
+            c.caption = Qdados_->caption(c.field);
+            c.readOnly = c.field == kId; // the database gives the key, and a saved one stays
             const db::Column *col = Qdados_->column(c.field);
             if (col && (col->type == db::ColumnType::Integer || col->type == db::ColumnType::BigInt))
                 c.kind = GridColumn::Kind::Integer;
@@ -136,32 +183,80 @@ void TablesPage::cxButton19Click()
         auto *model = new DatasetModel(*Qdados_, std::move(columns), view_);
         model->setAutoEdit(true); // typing into a cell starts editing its row
         bindGrid(view_, model);
-        view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // columns fill the width
+        // The columns fill the width; the number takes only what it needs.
+        QHeaderView *header = view_->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        for (int c = 0; c < int(campos.rows.size()); ++c)
+            if (trimmedName(campos.rows[size_t(c)].value(0)) == kId)
+                header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     });
 }
 
-bool TablesPage::QdadosBeforePost(db::Transaction &transaction, const QVariant &descricao) const
+void TablesPage::QdadosBeforePost(Dataset &ds)
 {
-    const db::Column *col = Qdados_->column(QStringLiteral("DESCRICAO"));
-    const int length = col && col->length > 0 ? col->length : 250;
+    if (ds.fieldIndex(kDescricao) >= 0 && ds.value(kDescricao).toString().trimmed().isEmpty()) {
+        warn(window(), QStringLiteral("Descrição é um campo obrigatório!!"));
+        refuseAt(view_);
+    }
+    if (ds.state() != Dataset::State::Edit || ds.value(kId).toString() == ds.oldValue(kId).toString())
+        return;
+    // The items keep an entry by its number: a saved entry keeps it.
+    const catalogue::LookupUsage usage = usageOf(ds.oldValue(kId).toInt());
+    warn(window(), usage.none() ? QStringLiteral("O Nº de uma entrada guardada não pode ser alterado!!")
+                                : QStringLiteral("O Nº de uma entrada guardada não pode ser alterado: é usada por ") +
+                                      usage.text() + QStringLiteral("!!"));
+    refuseAt(view_);
+}
+
+catalogue::LookupUsage TablesPage::usageOf(int id) const
+{
+    catalogue::LookupUsage usage;
+    if (const catalogue::LookupList *list = catalogue::lookupList(loadedTable_))
+        connection_.inTransaction({}, [&](db::Transaction &t) { usage = catalogue::lookupUsage(t, *list, id); });
+    return usage;
+}
+
+bool TablesPage::isDuplicate(db::Transaction &transaction, const QVariant &descricao) const
+{
     const QString sql = QStringLiteral("select first 1 1 from ") + quoteIdentifier(loadedTable_) +
-                        QStringLiteral("\nwhere ") + foldedCase(QStringLiteral("\"DESCRICAO\""), length) +
-                        QStringLiteral(" = ") + foldedCase(QStringLiteral("?"), length);
+                        QStringLiteral("\nwhere ") + collated(quoteIdentifier(kDescricao), descricaoLength_) +
+                        QStringLiteral(" = ") + collated(QStringLiteral("?"), descricaoLength_);
     return !transaction.query(sql, {descricao}, 1).empty();
 }
 
 db::ExecResult TablesPage::insertNewRow(const QString &sql, const QVariantList &params)
 {
-    const QVariant descricao = Qdados_->value(QStringLiteral("DESCRICAO"));
+    const QVariant descricao = Qdados_->value(kDescricao);
     bool duplicate = false;
     db::ExecResult result;
     connection_.inTransaction({loadedTable_}, [&](db::Transaction &t) {
-        duplicate = QdadosBeforePost(t, descricao);
+        duplicate = isDuplicate(t, descricao);
         if (!duplicate)
             result = t.execute(sql, params);
     });
     if (duplicate) { // told once the table is free again
         warn(window(), QStringLiteral("Atenção este registo já existe!!"));
+        throw Refusal{};
+    }
+    return result;
+}
+
+db::ExecResult TablesPage::deleteUnusedRow(const QString &sql, const QVariantList &params)
+{
+    // The count and the delete in one transaction; a catalogue whose items refer to their entries by
+    // foreign keys refuses too.
+    const catalogue::LookupList *list = catalogue::lookupList(loadedTable_);
+    catalogue::LookupUsage usage;
+    db::ExecResult result;
+    connection_.inTransaction({}, [&](db::Transaction &t) {
+        if (list)
+            usage = catalogue::lookupUsage(t, *list, Qdados_->value(kId).toInt());
+        if (usage.none())
+            result = t.execute(sql, params);
+    });
+    if (!usage.none()) {
+        warn(window(),
+             QStringLiteral("Esta entrada não pode ser eliminada: é usada por ") + usage.text() + QStringLiteral("!!"));
         throw Refusal{};
     }
     return result;

@@ -1,8 +1,10 @@
 #pragma once
 // The lookup-tables page of the configuration: one generic grid over any lookup table of the
 // catalogue, rebuilt with one column per table column, refusing a new row whose description the
-// table already holds.
+// table already holds, a blank description, a saved entry's new number and the delete of an entry
+// in use.
 
+#include "data/catalogue/lookuplists.h"
 #include "ui/formkit/datasetgrid.h"
 #include "ui/formkit/recordbar.h"
 
@@ -43,17 +45,24 @@ private:
     void buildScreen();
     /// The current table's name as the catalogue keeps it, without the blanks that fill it out.
     QString chosenTable() const;
-    /// The duplicate-description check of a new row, inside the transaction that writes it:
-    /// true when the table holds the description already, letter case aside.
-    bool QdadosBeforePost(db::Transaction &transaction, const QVariant &descricao) const;
+    /// Every saved row: a description that is not blank, and the number it was saved under.
+    void QdadosBeforePost(Dataset &ds);
+    /// How many items use entry `id` of the loaded table (none for a table that is no lookup list).
+    catalogue::LookupUsage usageOf(int id) const;
+    /// The duplicate-description check of a new row, inside the transaction that writes it: true
+    /// when the table holds the description already, letter case and accents aside.
+    bool isDuplicate(db::Transaction &transaction, const QVariant &descricao) const;
     /// Writes a new row unless its description is there already, the check and the write under
     /// one reservation of the table, so that two collectors cannot both add the same one.
     db::ExecResult insertNewRow(const QString &sql, const QVariantList &params);
+    /// Deletes the current entry unless an item or a history row uses it; the message says how many.
+    db::ExecResult deleteUnusedRow(const QString &sql, const QVariantList &params);
 
     db::Connection &connection_;
     Dataset *Qtabela_;
     Dataset *Qdados_;
     QString loadedTable_; // as the catalogue keeps it
+    int descricaoLength_ = 0;
     RecordBar *Panel4_ = nullptr;
     QComboBox *cxLookupComboBox1 = nullptr;
     QPushButton *cxButton19 = nullptr;

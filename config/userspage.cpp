@@ -3,7 +3,6 @@
 
 #include "ui/look/editstyle.h"
 #include "data/auth/passwordhash.h"
-#include "data/auth/session.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -20,10 +19,14 @@ const RecordBarLayout kBar{QStringLiteral("Panel34"),
                             QStringLiteral("cxButton7"), QStringLiteral("cxButton9"), QStringLiteral("cxButton8")},
                            MessageRequest::Kind::Warning};
 
+const QString kKey = QStringLiteral("COD_UTILIZADOR");
 const QString kPassword = QStringLiteral("PASSWORD_UTILIZADOR");
 const QString kCreate = QStringLiteral("Criar Password");
 const QString kChange = QStringLiteral("Alterar Password");
+const QString kReset = QStringLiteral("Repor Password");
 constexpr int kBoxLeft = 76;
+const QString kNoAdministratorLeft =
+    QStringLiteral("Pelo menos um utilizador tem de ter as três permissões (inserir, editar e eliminar dados)!!");
 
 /// What a password editor stores: nothing for an empty text, else its salted hash.
 QString stored(const QString &typed)
@@ -44,11 +47,33 @@ bool allRights(const Dataset &ds)
            ds.value(QStringLiteral("ELIMINAR_DADOS")).toInt() == 1;
 }
 
+/// Why someone with `rights` may not change the accounts: the rights he lacks, by name.
+QString missingRights(const AccessRights &rights, bool hasOwnRow)
+{
+    QStringList missing;
+    if (!rights.insert)
+        missing << QStringLiteral("inserir");
+    if (!rights.edit)
+        missing << QStringLiteral("editar");
+    if (!rights.remove)
+        missing << QStringLiteral("eliminar");
+    const QString named = missing.size() == 1 ? missing.front()
+                                              : missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) +
+                                                    QStringLiteral(" e ") + missing.back();
+    QString text = QStringLiteral("Não tem permissão para alterar utilizadores: ") +
+                   (missing.size() == 1 ? QStringLiteral("falta-lhe a permissão de ")
+                                        : QStringLiteral("faltam-lhe as permissões de ")) +
+                   named + QStringLiteral(" dados");
+    if (hasOwnRow)
+        text += QStringLiteral(". Pode mudar apenas a sua própria password");
+    return text + QStringLiteral("!!");
+}
+
 } // namespace
 
 UsersPage::UsersPage(db::Connection &connection, QWidget *parent)
-    : QWidget(parent), connection_(connection),
-      Qutilizador_(new Dataset(connection, QStringLiteral("utilizador"), QStringLiteral("COD_UTILIZADOR"), this))
+    : QWidget(parent), connection_(connection), accounts_(connection),
+      Qutilizador_(new Dataset(connection, QStringLiteral("utilizador"), kKey, this))
 {
     setObjectName(QStringLiteral("cxTabSheet1"));
     Qutilizador_->setObjectName(QStringLiteral("Qutilizador"));
@@ -56,6 +81,21 @@ UsersPage::UsersPage(db::Connection &connection, QWidget *parent)
     Qutilizador_->addBeforePost([this](Dataset &ds) { QutilizadorBeforePost(ds); });
     Qutilizador_->addAfterPost([this](Dataset &ds) { QutilizadorAfterPost(ds); });
     Qutilizador_->addAfterScroll([this](Dataset &ds) { QutilizadorAfterScroll(ds); });
+    Qutilizador_->setInsertRunner(
+        [this](const QString &sql, const QVariantList &params) { return saveRow(sql, params); });
+    Qutilizador_->setUpdateRunner([this](const QString &sql, const QVariantList &params) {
+        if (!ownPasswordOnly_)
+            return saveRow(sql, params);
+        // The password alone, where it is still what was read: nothing else of the row is written.
+        return accounts_.writePassword(Qutilizador_->oldValue(kKey), Qutilizador_->value(kPassword).toString(),
+                                       Qutilizador_->oldValue(kPassword));
+    });
+    Qutilizador_->setDeleteRunner(
+        [this](const QString &sql, const QVariantList &params) { return removeRow(sql, params); });
+    connect(Qutilizador_, &Dataset::changed, this, [this] {
+        if (ownPasswordOnly_ && !Qutilizador_->isEditing())
+            setOwnPasswordOnly(false);
+    });
     buildScreen();
 }
 
@@ -66,54 +106,70 @@ void UsersPage::open()
 
 // --- rights -------------------------------------------------------------------------------
 
-bool UsersPage::openToEveryone() const
+bool UsersPage::mayManage()
 {
-    return connection_
-        .scalar(QStringLiteral("select first 1 cod_utilizador from utilizador\n"
-                               "where inserir_dados = 1 and editar_dados = 1 and eliminar_dados = 1"))
-        .isNull();
+    const AccessRights rights = currentRights(connection_);
+    if (rights.all() || !accounts_.hasAdministrator())
+        return true;
+    warn(window(), missingRights(rights, session().userCode != 0));
+    return false;
 }
 
-bool UsersPage::mayChangeUsers()
+bool UsersPage::isOwnRow() const
 {
-    if (openToEveryone())
-        return true;
-    for (const Right right : {Right::Insert, Right::Edit, Right::Remove})
-        if (!permitted(right, window()))
-            return false;
+    return session().userCode != 0 && Qutilizador_->state() != Dataset::State::Insert &&
+           Qutilizador_->value(kKey).toInt() == session().userCode;
+}
+
+bool UsersPage::permits(Right right)
+{
+    if (right != Right::Edit || !isOwnRow())
+        return mayManage();
+    const AccessRights rights = currentRights(connection_);
+    setOwnPasswordOnly(!rights.all() && accounts_.hasAdministrator());
     return true;
 }
 
-int UsersPage::othersWithAllRights(const QVariant &except) const
+void UsersPage::setOwnPasswordOnly(bool on)
 {
-    return connection_
-        .scalar(QStringLiteral("select count(*) from utilizador\n"
-                               "where inserir_dados = 1 and editar_dados = 1 and eliminar_dados = 1\n"
-                               "and cod_utilizador is distinct from ?"),
-                {except})
-        .toInt();
+    ownPasswordOnly_ = on;
+    for (BoundLineEdit *editor : {nome_, contacto_, funcao_})
+        editor->setAlwaysReadOnly(on);
+    permissoes_->setEnabled(!on);
+    if (on)
+        cxButton_pass->setFocus(Qt::OtherFocusReason);
 }
 
-bool UsersPage::cxButton8BeforeDelete()
+db::ExecResult UsersPage::saveRow(const QString &sql, const QVariantList &params)
 {
-    if (!mayChangeUsers())
-        return false;
-    const QVariant key = Qutilizador_->value(QStringLiteral("COD_UTILIZADOR"));
-    const int others =
-        connection_.scalar(QStringLiteral("select count(*) from utilizador where cod_utilizador <> ?"), {key}).toInt();
-    if (others > 0 && allRights(*Qutilizador_) && othersWithAllRights(key) == 0) {
+    const std::optional<db::ExecResult> written = accounts_.saveKeepingAdministrator(sql, params);
+    if (!written) { // another administrator was taken away meanwhile: this one may not go too
+        warn(window(), kNoAdministratorLeft);
+        throw Refusal{};
+    }
+    return *written;
+}
+
+db::ExecResult UsersPage::removeRow(const QString &sql, const QVariantList &params)
+{
+    const std::optional<db::ExecResult> removed =
+        accounts_.removeKeepingAdministrator(Qutilizador_->value(kKey), sql, params);
+    if (!removed) {
         warn(window(), QStringLiteral("Não pode eliminar o único utilizador com as três permissões "
                                       "(inserir, editar e eliminar dados)!!"));
-        return false;
+        throw Refusal{};
     }
-    return true;
+    return *removed;
 }
 
 // --- rules --------------------------------------------------------------------------------
 
 void UsersPage::QutilizadorAfterScroll(Dataset &ds)
 {
-    cxButton_pass->setText(ds.value(kPassword).toString().isEmpty() ? kCreate : kChange);
+    mode_ = ds.value(kPassword).toString().isEmpty() ? Mode::Create : isOwnRow() ? Mode::Change : Mode::Reset;
+    cxButton_pass->setText(mode_ == Mode::Create ? kCreate : mode_ == Mode::Change ? kChange : kReset);
+    cxcriar_password->setTitle(mode_ == Mode::Reset ? QStringLiteral(" Repor Password ")
+                                                    : QStringLiteral(" Criar Password "));
     showBox(Box::None); // the typed text stays
 }
 
@@ -131,23 +187,28 @@ void UsersPage::takePassword(Dataset &ds, QLineEdit *typed, QLineEdit *confirmat
 
 void UsersPage::QutilizadorBeforePost(Dataset &ds)
 {
-    if (!mayChangeUsers())
-        throw Refusal{};
-    if (ds.value(QStringLiteral("NOME")).toString().isEmpty()) {
-        warn(window(), QStringLiteral("Nome é um campo obrigatório!!"));
-        refuseAt(nome_);
-    }
-    // Nobody may be locked out of this page: some user keeps all three rights.
-    const QVariant key =
-        ds.state() == Dataset::State::Insert ? QVariant() : ds.oldValue(QStringLiteral("COD_UTILIZADOR"));
-    if (!allRights(ds) && othersWithAllRights(key) == 0) {
-        warn(window(), QStringLiteral("Pelo menos um utilizador tem de ter as três permissões "
-                                      "(inserir, editar e eliminar dados)!!"));
-        throw Refusal{};
+    // The page's rule again, at this step too; one's own password needs no right.
+    if (!ownPasswordOnly_) {
+        if (!mayManage())
+            throw Refusal{};
+        if (ds.value(QStringLiteral("NOME")).toString().isEmpty()) {
+            warn(window(), QStringLiteral("Nome é um campo obrigatório!!"));
+            refuseAt(nome_);
+        }
+        // Nobody may be locked out of this page: some user keeps all three rights (checked here
+        // first, so that no password step runs, and again with the write).
+        const QVariant key = ds.state() == Dataset::State::Insert ? QVariant() : ds.oldValue(kKey);
+        if (!allRights(ds) && accounts_.administratorsBesides(key) == 0) {
+            warn(window(), kNoAdministratorLeft);
+            throw Refusal{};
+        }
     }
     if (open_ == Box::Create) {
+        const bool reset = mode_ == Mode::Reset;
         takePassword(ds, cxpass, cxpass1, QStringLiteral("Password diferente da Confirmação da Password!!"),
-                     QStringLiteral("Password criada com sucesso!!"));
+                     !reset                     ? QStringLiteral("Password criada com sucesso!!")
+                     : cxpass->text().isEmpty() ? QStringLiteral("Password removida com sucesso!!")
+                                                : QStringLiteral("Password alterada com sucesso!!"));
     } else if (open_ == Box::Change) {
         // The login's own check: a hash, or the plain text of an older catalogue.
         if (!verifyPassword(cxold_pass->text(), ds.value(kPassword).toString())) {
@@ -173,7 +234,7 @@ void UsersPage::cxButton_passClick()
 {
     if (!Qutilizador_->isEditing())
         return;
-    showBox(cxButton_pass->text() == kCreate ? Box::Create : Box::Change);
+    showBox(mode_ == Mode::Change ? Box::Change : Box::Create);
 }
 
 void UsersPage::showBox(Box box)
@@ -209,22 +270,22 @@ void UsersPage::buildScreen()
     label("Utilizador", {10, 6, 70, 21});
     nome_ = line("NOME", "cxDBTextEdit1", {84, 6, 452, 21});
     label("Contacto", {10, 32, 70, 21});
-    auto *contacto = line("CONTACTO", "cxDBTextEdit2", {84, 32, 190, 21});
+    contacto_ = line("CONTACTO", "cxDBTextEdit2", {84, 32, 190, 21});
     label("Função", {290, 32, 50, 21});
-    auto *funcao = line("FUNCAO", "cxDBTextEdit3", {340, 32, 196, 21});
+    funcao_ = line("FUNCAO", "cxDBTextEdit3", {340, 32, 196, 21});
 
-    auto *permissoes = new QGroupBox(QStringLiteral("  Permissões  "), fields);
-    permissoes->setObjectName(QStringLiteral("cxGroupBox1"));
-    permissoes->setGeometry(10, 56, 526, 42);
+    permissoes_ = new QGroupBox(QStringLiteral("  Permissões  "), fields);
+    permissoes_->setObjectName(QStringLiteral("cxGroupBox1"));
+    permissoes_->setGeometry(10, 56, 526, 42);
     auto *inserir =
-        new BoundCheckBox(ds, QStringLiteral("INSERIR_DADOS"), QStringLiteral(" Inserir dados"), permissoes);
+        new BoundCheckBox(ds, QStringLiteral("INSERIR_DADOS"), QStringLiteral(" Inserir dados"), permissoes_);
     inserir->setObjectName(QStringLiteral("cxDBCheckBox1"));
     inserir->setGeometry(20, 16, 150, 20);
-    auto *editar = new BoundCheckBox(ds, QStringLiteral("EDITAR_DADOS"), QStringLiteral(" Editar dados"), permissoes);
+    auto *editar = new BoundCheckBox(ds, QStringLiteral("EDITAR_DADOS"), QStringLiteral(" Editar dados"), permissoes_);
     editar->setObjectName(QStringLiteral("cxDBCheckBox2"));
     editar->setGeometry(190, 16, 150, 20);
     auto *eliminar =
-        new BoundCheckBox(ds, QStringLiteral("ELIMINAR_DADOS"), QStringLiteral(" Eliminar dados"), permissoes);
+        new BoundCheckBox(ds, QStringLiteral("ELIMINAR_DADOS"), QStringLiteral(" Eliminar dados"), permissoes_);
     eliminar->setObjectName(QStringLiteral("cxDBCheckBox3"));
     eliminar->setGeometry(360, 16, 150, 20);
 
@@ -265,8 +326,7 @@ void UsersPage::buildScreen()
     cxnewpass1 = secret(cxaltera_password, "Confirmar Pass", "cxnewpass1", 68);
 
     Panel34_ = new RecordBar(ds, kBar, this);
-    Panel34_->permits = [this](Right right) { return openToEveryone() || permitted(right, window()); };
-    Panel34_->beforeDelete = [this] { return cxButton8BeforeDelete(); };
+    Panel34_->permits = [this](Right right) { return permits(right); };
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -287,8 +347,8 @@ void UsersPage::buildScreen()
                                         "QLineEdit { lineedit-password-character: 42; }")));
     applyEditStyle(this);
 
-    QList<QWidget *> order{nome_,         contacto, funcao,  inserir,    editar,    eliminar,
-                           cxButton_pass, cxpass,   cxpass1, cxold_pass, cxnewpass, cxnewpass1};
+    QList<QWidget *> order{nome_,         contacto_, funcao_, inserir,    editar,    eliminar,
+                           cxButton_pass, cxpass,    cxpass1, cxold_pass, cxnewpass, cxnewpass1};
     for (int b = 0; b < 9; ++b)
         order << Panel34_->button(RecordBar::Button(b));
     for (int i = 1; i < order.size(); ++i)

@@ -1,8 +1,9 @@
 #pragma once
 // The users page of the configuration: the accounts with their contact, function, three rights
 // and a password set or changed through two password boxes. Passwords are stored as salted
-// hashes, never as typed.
+// hashes, never as typed, and never shown.
 
+#include "data/auth/accounts.h"
 #include "ui/formkit/boundeditors.h"
 #include "ui/formkit/recordbar.h"
 
@@ -16,6 +17,10 @@ class QPushButton;
 namespace tal {
 
 /// cxTabSheet1 "Utilizadores": a record form over `utilizador`.
+///
+/// One rule at every step that changes the accounts ("Novo", "Editar", "Guardar", "Eliminar"):
+/// it needs all three rights as the catalogue holds them now (everyone has them while no user
+/// does). Without them a user may still "Editar" his own row, and there change only his password.
 class UsersPage : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +41,10 @@ public:
 
 private:
     enum class Box { None, Create, Change };
+    /// What the password button does on the current row: give a first password, change one's own
+    /// (the current one asked), or set another user's anew or empty it (an administrator, who is
+    /// not asked for it).
+    enum class Mode { Create, Change, Reset };
 
     void buildScreen();
     void showBox(Box box);
@@ -45,22 +54,33 @@ private:
     void takePassword(Dataset &ds, QLineEdit *typed, QLineEdit *confirmation, const QString &mismatch,
                       const QString &done);
     void QutilizadorAfterPost(Dataset &ds);
-    bool cxButton8BeforeDelete();
 
-    /// While no user holds all three rights (an empty table, or a catalogue from before rights
-    /// were enforced) everyone may change this page, so that someone can grant them.
-    bool openToEveryone() const;
-    /// Saving or deleting here needs all three rights; a refusal shows the bar's own warning.
-    bool mayChangeUsers();
-    /// How many users other than `except` hold all three rights.
-    int othersWithAllRights(const QVariant &except) const;
+    /// The page's rule, read now: true for a user with all three rights (or anyone while nobody has
+    /// them); otherwise says which rights are missing and returns false.
+    bool mayManage();
+    /// The bar's question for "Novo", "Editar" and "Eliminar": the page's rule, but "Editar" on
+    /// one's own row is always allowed, for the password alone when the rule refuses.
+    bool permits(Right right);
+    bool isOwnRow() const;
+    /// While on, only the password can change: the other editors refuse typing and the save
+    /// writes the password alone.
+    void setOwnPasswordOnly(bool on);
+    /// The writes of a user row, through the accounts (insert and update; delete).
+    db::ExecResult saveRow(const QString &sql, const QVariantList &params);
+    db::ExecResult removeRow(const QString &sql, const QVariantList &params);
 
     db::Connection &connection_;
+    Accounts accounts_;
     Dataset *Qutilizador_;
     RecordBar *Panel34_ = nullptr;
     Box open_ = Box::None;
+    Mode mode_ = Mode::Create;
+    bool ownPasswordOnly_ = false;
 
     BoundLineEdit *nome_ = nullptr;
+    BoundLineEdit *contacto_ = nullptr;
+    BoundLineEdit *funcao_ = nullptr;
+    QGroupBox *permissoes_ = nullptr;
     QPushButton *cxButton_pass = nullptr;
     QGroupBox *cxcriar_password = nullptr;
     QGroupBox *cxaltera_password = nullptr;

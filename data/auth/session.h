@@ -11,14 +11,19 @@ struct AccessRights {
     bool insert = true;
     bool edit = true;
     bool remove = true;
+
+    bool all() const { return insert && edit && remove; }
 };
 
-/// The session of this run: set once by the login, read by every record bar.
+/// The session of this run: started by the login, read by every record bar.
 struct Session {
     int userCode = 0; ///< COD_UTILIZADOR, 0 when nobody is logged in
     QString userName;
-    /// Everyone may do everything until the login says otherwise (and while no account exists).
+    /// The rights as last read. Everyone may do everything until a login says otherwise.
     AccessRights rights;
+    /// Set by the login: the rights are the catalogue's, read again before each action that needs
+    /// one (currentRights), so that a change made on another computer counts at once.
+    bool fromCatalogue = false;
 };
 
 /// The session of the run. A program-wide value on purpose: one person is logged in for the whole

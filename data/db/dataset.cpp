@@ -47,6 +47,19 @@ QString typedValueProblem(db::ColumnType type, const QString &typed, const QStri
     }
 }
 
+QString textLengthProblem(const db::Column &column, const QString &text, const QString &caption)
+{
+    const qsizetype limit = column.type == db::ColumnType::Text       ? column.length
+                            : column.type == db::ColumnType::TextBlob ? db::kMaxTextBlobLength
+                                                                      : 0;
+    if (limit <= 0 || text.size() <= limit)
+        return {};
+    return QStringLiteral("O campo \"%1\" tem %2 caracteres; o catálogo guarda no máximo %3!!")
+        .arg(caption)
+        .arg(text.size())
+        .arg(limit);
+}
+
 QVariant typedValue(db::ColumnType type, const QString &text)
 {
     if (text.isEmpty())
@@ -258,13 +271,8 @@ void Dataset::checkStorable() const
                                          "Retire-os ou substitua-os antes de gravar!!")
                               .arg(caption(c.name), foreign),
                           c.name);
-        const qsizetype limit = c.type == db::ColumnType::Text ? c.length : db::kMaxTextBlobLength;
-        if (limit > 0 && text.size() > limit)
-            throw Warning(QStringLiteral("O campo \"%1\" tem %2 caracteres; o catálogo guarda no máximo %3!!")
-                              .arg(caption(c.name))
-                              .arg(text.size())
-                              .arg(limit),
-                          c.name);
+        if (const QString tooLong = textLengthProblem(c, text, caption(c.name)); !tooLong.isEmpty())
+            throw Warning(tooLong, c.name);
     }
 }
 
@@ -463,11 +471,10 @@ void Dataset::updateRow()
         return;
     const QVariant key = current_->value(fieldIndex(key_));
     params << key << oldValues;
-    const db::ExecResult r =
-        connection_.execute(QStringLiteral("update ") + table_ + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
-                                QStringLiteral(" where ") + key_ + QStringLiteral(" = ? and ") +
-                                unchangedSince.join(QStringLiteral(" and ")),
-                            params);
+    const QString sql = QStringLiteral("update ") + table_ + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
+                        QStringLiteral(" where ") + key_ + QStringLiteral(" = ? and ") +
+                        unchangedSince.join(QStringLiteral(" and "));
+    const db::ExecResult r = updateRunner_ ? updateRunner_(sql, params) : connection_.execute(sql, params);
     if (r.affected > 0)
         return;
     // Another user deleted the row meanwhile: say so rather than report a save that wrote nothing.
@@ -520,8 +527,12 @@ void Dataset::remove()
     if (state_ != State::Browse || isEmpty())
         return;
     const QVariant key = value(key_);
-    connection_.execute(
-        QStringLiteral("delete from ") + table_ + QStringLiteral(" where ") + key_ + QStringLiteral(" = ?"), {key});
+    const QString sql =
+        QStringLiteral("delete from ") + table_ + QStringLiteral(" where ") + key_ + QStringLiteral(" = ?");
+    if (deleteRunner_)
+        deleteRunner_(sql, {key});
+    else
+        connection_.execute(sql, {key});
     setCurrent(source_->afterDelete(key, index_));
     heldRowsChanged();
     scrolled();

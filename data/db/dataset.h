@@ -27,6 +27,10 @@ struct Refusal : Abort {};
 /// refuses it with this message.
 QString typedValueProblem(db::ColumnType type, const QString &typed, const QString &caption);
 
+/// What is wrong with `text` as a value of the text column `column` (empty when it fits): more
+/// characters than the column holds. Such a text is refused, never cut.
+QString textLengthProblem(const db::Column &column, const QString &text, const QString &caption);
+
 /// The value `text` typed into a column of `type` stands for: null when empty, the number or
 /// date it reads as, else the text itself (the save then refuses it).
 QVariant typedValue(db::ColumnType type, const QString &text);
@@ -72,6 +76,8 @@ public:
     int recordCount() const;
     bool hasCurrent() const { return current_.has_value(); }
     const QString &table() const { return table_; }
+    /// The connection every read and write of this dataset goes through.
+    db::Connection &connection() const { return connection_; }
     /// The table the next opening reads and every later write goes to (a grid whose table is chosen
     /// at run time). A name from outside the program's code arrives quoted (quoteIdentifier).
     void setTable(const QString &table) { table_ = table; }
@@ -124,10 +130,16 @@ public:
     void addAfterScroll(std::function<void(Dataset &)> rule) { afterScroll_.push_back(std::move(rule)); }
     /// Runs before the current row changes; may throw to stop the move (details finish their rows).
     void addBeforeScroll(std::function<void(Dataset &)> rule) { beforeScroll_.push_back(std::move(rule)); }
-    /// Runs the insert of a new row in place of a plain execute (for instance a check and the write
-    /// in one transaction); it gets the statement and its values, and may throw Refusal.
-    using InsertRunner = std::function<db::ExecResult(const QString &sql, const QVariantList &params)>;
-    void setInsertRunner(InsertRunner runner) { insertRunner_ = std::move(runner); }
+    /// Runs a write in place of a plain execute (for instance a check and the write in one
+    /// transaction); it gets the statement and its values, and may throw Refusal.
+    using WriteRunner = std::function<db::ExecResult(const QString &sql, const QVariantList &params)>;
+    using InsertRunner = WriteRunner;
+    /// For the insert of a new row.
+    void setInsertRunner(WriteRunner runner) { insertRunner_ = std::move(runner); }
+    /// For the update of a changed row (no rows touched: the row is stale or gone, as without one).
+    void setUpdateRunner(WriteRunner runner) { updateRunner_ = std::move(runner); }
+    /// For the delete of the current row.
+    void setDeleteRunner(WriteRunner runner) { deleteRunner_ = std::move(runner); }
     /// The key the last successful save wrote (0 when the database did not give it back).
     int lastSavedKey() const { return lastSavedKey_; }
 
@@ -177,7 +189,9 @@ private:
 
     QHash<QString, QString> captions_;
     AfterPost afterPostMode_ = AfterPost::Relocate;
-    InsertRunner insertRunner_;
+    WriteRunner insertRunner_;
+    WriteRunner updateRunner_;
+    WriteRunner deleteRunner_;
     std::vector<std::function<void(Dataset &)>> beforePost_;
     std::vector<std::function<void(Dataset &)>> afterPost_;
     std::vector<std::function<void(Dataset &)>> afterScroll_;

@@ -5,6 +5,7 @@
 #include "config/Uconfig.h"
 #include "config/tablespage.h"
 #include "config/userspage.h"
+#include "data/auth/accounts.h"
 #include "data/auth/passwordhash.h"
 #include "data/auth/session.h"
 #include "records/Umoeda.h"
@@ -35,6 +36,7 @@
 #include <thread>
 
 using namespace tal;
+using namespace Qt::StringLiterals;
 using test::typeText;
 
 namespace {
@@ -49,6 +51,21 @@ int addUser(db::Connection &c, const QString &name, const QVariant &password, in
         .returning.value(0)
         .toInt();
 }
+
+/// Sets the three rights of `user`: insert, edit, remove as bits 4, 2, 1.
+void setRights(db::Connection &c, int user, int rights)
+{
+    c.execute(QStringLiteral("update utilizador set inserir_dados = ?, editar_dados = ?, eliminar_dados = ? "
+                             "where cod_utilizador = ?"),
+              {(rights & 4) ? 1 : 0, (rights & 2) ? 1 : 0, (rights & 1) ? 1 : 0, user});
+}
+
+/// One of two computers sharing the catalogue: its own connection and who logged in there. The
+/// session is one per program; the test takes turns between the two (use()).
+struct Seat {
+    std::unique_ptr<db::Connection> connection;
+    Session session;
+};
 
 /// "plain:x" is an older catalogue's plain text, "hash:x" a hash of x, anything else as it is.
 QVariant storedForm(const QString &stored)
@@ -73,23 +90,27 @@ const QHash<QString, QString> kUserBar{
     {QStringLiteral("pass"), QStringLiteral("cxButton_pass")},
 };
 
-const QStringList kLookupTables{
-    QStringLiteral("CODIGO_PESSOAL"),
-    QStringLiteral("COLECCAO"),
-    QStringLiteral("COMPLEMENTO"),
-    QStringLiteral("COR"),
-    QStringLiteral("EPOCA"),
-    QStringLiteral("ESTADO"),
-    QStringLiteral("FORMATO"),
-    QStringLiteral("LOCALIZACAO"),
-    QStringLiteral("LOCAL_AQUISICAO"),
-    QStringLiteral("MATERIAL"),
-    QStringLiteral("MOEDA_CUNHAGEM"),
-    QStringLiteral("MOEDA_UTILIZADA"),
-    QStringLiteral("PAIS"),
-    QStringLiteral("SITUACAO"),
-    QStringLiteral("VALOR_CUNHAGEM"),
+/// The lookup lists by the names their fields give them, in alphabetical order.
+const QStringList kLookupLists{
+    QStringLiteral("Código Pessoal"),
+    QStringLiteral("Colecção"),
+    QStringLiteral("Complemento"),
+    QStringLiteral("Cor"),
+    QStringLiteral("Época"),
+    QStringLiteral("Estado"),
+    QStringLiteral("Formato"),
+    QStringLiteral("Local de Aquisição"),
+    QStringLiteral("Localização"),
+    QStringLiteral("Material"),
+    QStringLiteral("Moeda de Cunhagem"),
+    QStringLiteral("Moeda Utilizada"),
+    QStringLiteral("País"),
+    QStringLiteral("Situação"),
+    QStringLiteral("Valor de Cunhagem"),
 };
+
+const QString kLockout =
+    QStringLiteral("Pelo menos um utilizador tem de ter as três permissões (inserir, editar e eliminar dados)!!");
 
 } // namespace
 
@@ -107,22 +128,46 @@ private slots:
     void typedTextStaysAfterRowChange();
     void rights_data();
     void rights();
+    void ownPasswordOnly();
     void deletingTheOnlyUserEmptiesTheTable();
+    void rightsReadAtEachAction();
+    void twoAdministratorsDemoteEachOther_data();
+    void twoAdministratorsDemoteEachOther();
 
     void tableListAndLoading();
     void newRows_data();
     void newRows();
+    void descriptionLongerThanItsColumn();
     void editToADuplicateIsWritten();
     void quotedTableName();
     void twoCollectorsAddTheSameDescription_data();
     void twoCollectorsAddTheSameDescription();
-    void refusedDeleteKeepsTheRow();
+    void entryInUse_data();
+    void entryInUse();
 
     void itemFormSeesNewEntryAfterClosing();
     void loginListShowsSavedUser();
 
 private:
     void open();
+    /// Logs `user` in on `connection` through the login's own check.
+    void logIn(db::Connection &connection, int user, const QString &password = {})
+    {
+        QCOMPARE(Accounts(connection).logIn(user, password), Accounts::Login::Accepted);
+    }
+    /// A second computer: a connection of its own, `user` logged in there.
+    Seat seat(int user)
+    {
+        Seat s{fixture_->catalogue().connect(), {}};
+        if (Accounts(*s.connection).logIn(user, QString()) != Accounts::Login::Accepted)
+            qFatal("user %d cannot log in", user);
+        s.session = session();
+        return s;
+    }
+    /// That computer's turn: its user is the one logged in.
+    static void use(const Seat &s) { session() = s.session; }
+    /// A configuration form of its own over `connection`, which the helpers then drive.
+    std::unique_ptr<TFconfig> openOn(db::Connection &connection);
     template <typename T> T *find(QAnyStringView name) const { return test::find<T>(live_.data(), name); }
     void click(const QString &name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
     /// Replaces the text of a line editor by typing, as a person would.
@@ -173,6 +218,16 @@ void TestConfig::open()
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
+std::unique_ptr<TFconfig> TestConfig::openOn(db::Connection &connection)
+{
+    auto form = std::make_unique<TFconfig>(connection);
+    live_ = form.get();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the configuration form is not shown");
+    return form;
+}
+
 void TestConfig::retype(const QString &editor, const QString &text)
 {
     auto *e = find<QLineEdit>(editor);
@@ -202,6 +257,7 @@ void TestConfig::opensOnTheUsersPage()
 {
     const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), hashPassword(QStringLiteral("x"), 10), 1);
     addUser(fixture_->db(), QStringLiteral("Zé"), QVariant(), 0);
+    logIn(fixture_->app(), rita, QStringLiteral("x"));
     open();
     QCOMPARE(form_->size(), QSize(677, 327));
     auto *pages = find<QStackedWidget>(QStringLiteral("cxPageControl1"));
@@ -238,6 +294,7 @@ void TestConfig::opensOnTheUsersPage()
 
 void TestConfig::passwordSteps_data()
 {
+    QTest::addColumn<bool>("byAdministrator"); // else Rita, without rights, on her own row
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("messages");
@@ -251,84 +308,105 @@ void TestConfig::passwordSteps_data()
     auto s = [](const char *steps) { return QString::fromUtf8(steps).split(QLatin1Char(' ')); };
     const QString longOne(80, QLatin1Char('k'));
 
-    QTest::newRow("create") << "" << s("Editar pass cxpass=segredo cxpass1=segredo Guardar") << QStringList{created}
-                            << "segredo"
+    QTest::newRow("create") << false << "" << s("Editar pass cxpass=segredo cxpass1=segredo Guardar")
+                            << QStringList{created} << "segredo"
                             << ""
                             << "";
-    QTest::newRow("create, accents") << "" << s("Editar pass cxpass=Colecção€ cxpass1=Colecção€ Guardar")
+    QTest::newRow("create, accents") << false << "" << s("Editar pass cxpass=Colecção€ cxpass1=Colecção€ Guardar")
                                      << QStringList{created} << "Colecção€"
                                      << "Coleccao€"
                                      << "";
     QTest::newRow("create, longer than the column")
-        << ""
+        << false << ""
         << (s("Editar pass") << QStringLiteral("cxpass=") + longOne << QStringLiteral("cxpass1=") + longOne
                              << QStringLiteral("Guardar"))
         << QStringList{created} << longOne << longOne.left(79) << "";
-    QTest::newRow("create empty") << "" << s("Editar pass Guardar") << QStringList{created} << ""
+    QTest::newRow("create empty") << false << "" << s("Editar pass Guardar") << QStringList{created} << ""
                                   << "x"
                                   << "";
     QTest::newRow("create, confirmation differs")
-        << "" << s("Editar pass cxpass=segredo cxpass1=Segredo Guardar")
+        << false << "" << s("Editar pass cxpass=segredo cxpass1=Segredo Guardar")
         << QStringList{QStringLiteral("Password diferente da Confirmação da Password!!")} << ""
         << "segredo"
         << "cxpass";
-    QTest::newRow("change a hash") << "hash:velha"
+    QTest::newRow("change a hash") << false << "hash:velha"
                                    << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=nova Guardar")
                                    << QStringList{changed} << "nova"
                                    << "velha"
                                    << "";
-    QTest::newRow("change a plain text") << "plain:velha"
+    QTest::newRow("change a plain text") << false << "plain:velha"
                                          << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=nova Guardar")
                                          << QStringList{changed} << "nova"
                                          << "velha"
                                          << "";
-    QTest::newRow("change to empty") << "hash:velha" << s("Editar pass cxold_pass=velha Guardar")
+    QTest::newRow("change to empty") << false << "hash:velha" << s("Editar pass cxold_pass=velha Guardar")
                                      << QStringList{changed} << ""
                                      << "velha"
                                      << "";
-    QTest::newRow("current wrong") << "hash:velha"
+    QTest::newRow("current wrong") << false << "hash:velha"
                                    << s("Editar pass cxold_pass=errada cxnewpass=nova cxnewpass1=nova Guardar")
                                    << QStringList{wrong} << "velha"
                                    << "nova"
                                    << "cxold_pass";
     QTest::newRow("current in other letter case")
-        << "hash:velha" << s("Editar pass cxold_pass=VELHA cxnewpass=nova cxnewpass1=nova Guardar")
+        << false << "hash:velha" << s("Editar pass cxold_pass=VELHA cxnewpass=nova cxnewpass1=nova Guardar")
         << QStringList{wrong} << "velha"
         << "nova"
         << "cxold_pass";
-    QTest::newRow("current empty") << "hash:velha" << s("Editar pass cxnewpass=nova cxnewpass1=nova Guardar")
+    QTest::newRow("current empty") << false << "hash:velha" << s("Editar pass cxnewpass=nova cxnewpass1=nova Guardar")
                                    << QStringList{wrong} << "velha"
                                    << "nova"
                                    << "cxold_pass";
     QTest::newRow("plain text, current with a blank more")
-        << "plain:velha"
+        << false << "plain:velha"
         << s("Editar pass cxold_pass=velha  cxnewpass=nova cxnewpass1=nova Guardar")
                .replaceInStrings(QStringLiteral("cxold_pass=velha"), QStringLiteral("cxold_pass=velha "))
         << QStringList{wrong} << "velha"
         << "nova"
         << "cxold_pass";
     QTest::newRow("new and confirmation differ")
-        << "hash:velha" << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=Nova Guardar")
+        << false << "hash:velha" << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=Nova Guardar")
         << QStringList{QStringLiteral("Nova Password diferente da Confirmação da Password!!")} << "velha"
         << "nova"
         << "cxnewpass";
-    QTest::newRow("empty name with an open box") << "" << s("Editar cxDBTextEdit1= pass cxpass=x cxpass1=x Guardar")
-                                                 << QStringList{QStringLiteral("Nome é um campo obrigatório!!")} << ""
-                                                 << "x"
-                                                 << "cxDBTextEdit1";
+    QTest::newRow("empty name with an open box")
+        << true << "" << s("Editar cxDBTextEdit1= pass cxpass=x cxpass1=x Guardar")
+        << QStringList{QStringLiteral("Nome é um campo obrigatório!!")} << ""
+        << "x"
+        << "cxDBTextEdit1";
     QTest::newRow("arrow button does not run the step")
-        << "" << s("Editar pass cxpass=x cxpass1=x >") << QStringList{} << ""
+        << false << "" << s("Editar pass cxpass=x cxpass1=x >") << QStringList{} << ""
         << "x"
         << "";
     QTest::newRow("Cancelar keeps the box open")
-        << "hash:velha" << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=nova Cancelar Editar Guardar")
+        << false << "hash:velha"
+        << s("Editar pass cxold_pass=velha cxnewpass=nova cxnewpass1=nova Cancelar Editar Guardar")
         << QStringList{changed} << "nova"
         << "velha"
         << "";
+
+    QTest::newRow("reset by an administrator")
+        << true << "hash:velha" << s("Editar pass cxpass=nova cxpass1=nova Guardar") << QStringList{changed} << "nova"
+        << "velha"
+        << "";
+    QTest::newRow("reset a plain text") << true << "plain:velha" << s("Editar pass cxpass=nova cxpass1=nova Guardar")
+                                        << QStringList{changed} << "nova"
+                                        << "velha"
+                                        << "";
+    QTest::newRow("reset to empty") << true << "hash:velha" << s("Editar pass Guardar")
+                                    << QStringList{QStringLiteral("Password removida com sucesso!!")} << ""
+                                    << "velha"
+                                    << "";
+    QTest::newRow("reset, confirmation differs")
+        << true << "hash:velha" << s("Editar pass cxpass=nova cxpass1=Nova Guardar")
+        << QStringList{QStringLiteral("Password diferente da Confirmação da Password!!")} << "velha"
+        << "nova"
+        << "cxpass";
 }
 
 void TestConfig::passwordSteps()
 {
+    QFETCH(bool, byAdministrator);
     QFETCH(QString, stored);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, messages);
@@ -337,8 +415,14 @@ void TestConfig::passwordSteps()
     QFETCH(QString, focus);
     steps.removeAll(QString());
     const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), storedForm(stored), 0);
-    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
+    const int admin = addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
     const QString before = password(rita);
+    if (byAdministrator) {
+        logIn(fixture_->app(), admin);
+    } else { // Rita's session as a login makes it (which would also turn a plain text into a hash)
+        session().userCode = rita;
+        session().fromCatalogue = true;
+    }
     open();
     run(steps);
 
@@ -350,7 +434,10 @@ void TestConfig::passwordSteps()
         QVERIFY2(now.isEmpty() || isPasswordHash(now), qPrintable(now));
         QCOMPARE(users().Qutilizador().state(), Dataset::State::Browse);
         QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(),
-                 now.isEmpty() ? QStringLiteral("Criar Password") : QStringLiteral("Alterar Password"));
+                 now.isEmpty()     ? QStringLiteral("Criar Password")
+                 : byAdministrator ? QStringLiteral("Repor Password")
+                                   : QStringLiteral("Alterar Password"));
+        QCOMPARE(users().Qutilizador().value(QStringLiteral("NOME")).toString(), QStringLiteral("Rita"));
     }
     if (!focus.isEmpty()) { // refused: still editing, the box still open, the focus where to correct
         QCOMPARE(users().Qutilizador().state(), Dataset::State::Edit);
@@ -369,7 +456,7 @@ void TestConfig::passwordSteps()
 
 void TestConfig::newUserWithPassword()
 {
-    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
+    logIn(fixture_->app(), addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1));
     QStringList loginList;
     open();
     form_->userListChanged = [&] { loginList << QStringLiteral("re-read"); };
@@ -384,7 +471,8 @@ void TestConfig::newUserWithPassword()
     QVERIFY(verifyPassword(QStringLiteral("segredo"), password(key)));
     QCOMPARE(users().Qutilizador().value(QStringLiteral("COD_UTILIZADOR")).toInt(), key);
     QCOMPARE(find<QLineEdit>(QStringLiteral("cxDBTextEdit1"))->text(), QStringLiteral("Zé Conceição"));
-    QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(), QStringLiteral("Alterar Password"));
+    // Another user's password: the administrator sets it anew rather than changes it.
+    QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(), QStringLiteral("Repor Password"));
     QCOMPARE(loginList, QStringList{QStringLiteral("re-read")});
 }
 
@@ -405,69 +493,127 @@ void TestConfig::typedTextStaysAfterRowChange()
 
 void TestConfig::rights_data()
 {
-    QTest::addColumn<int>("rights"); // the logged-in user's flags: insert, edit, remove as bits 4, 2, 1
-    QTest::addColumn<bool>("adminKeepsAll");
+    QTest::addColumn<int>("ritaRights"); // the logged-in user's flags: insert, edit, remove as bits 4, 2, 1
+    QTest::addColumn<int>("adminRights");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("usersLeft");
     QTest::addColumn<bool>("written");
     auto s = [](const char *steps) { return QString::fromUtf8(steps).split(QLatin1Char(' ')); };
     const QString question = QStringLiteral("Deseja eliminar este registo?");
-    const QString lockout =
-        QStringLiteral("Pelo menos um utilizador tem de ter as três permissões (inserir, editar e eliminar dados)!!");
+    const QString missing = QStringLiteral("Não tem permissão para alterar utilizadores: ");
+    const QString ownOnly = QStringLiteral(". Pode mudar apenas a sua própria password!!");
 
-    QTest::newRow("no right to edit") << 0b101 << true << s("Editar")
-                                      << QStringList{QStringLiteral("Não tem permissão para editar dados!!")} << 2
-                                      << false;
-    QTest::newRow("no right to delete: no save either")
-        << 0b110 << true << s("Editar cxDBTextEdit2=912345678 Guardar")
-        << QStringList{QStringLiteral("Não tem permissão para eliminar dados!!")} << 2 << false;
-    QTest::newRow("no right to insert: no delete either")
-        << 0b011 << true << s("Eliminar")
-        << QStringList{question, QStringLiteral("Não tem permissão para inserir dados!!")} << 2 << false;
-    QTest::newRow("all rights") << 0b111 << true << s("Editar cxDBTextEdit2=912345678 Guardar") << QStringList{} << 2
+    // The users page asks one rule at every step, and names what is missing at the first.
+    QTest::newRow("only the right to insert: Novo refused at once")
+        << 0b100 << 0b111 << s("Novo")
+        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de editar e eliminar dados") + ownOnly} << 2
+        << false;
+    QTest::newRow("no right to edit: another user's row")
+        << 0b101 << 0b111 << s("> Editar")
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de editar dados") + ownOnly} << 2 << false;
+    QTest::newRow("no right to delete: asked before the question")
+        << 0b110 << 0b111 << s("> Eliminar")
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de eliminar dados") + ownOnly} << 2 << false;
+    QTest::newRow("no rights at all")
+        << 0b000 << 0b111 << s("Novo")
+        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de inserir, editar e eliminar dados") +
+                       ownOnly}
+        << 2 << false;
+    QTest::newRow("all rights") << 0b111 << 0b111 << s("Editar cxDBTextEdit2=912345678 Guardar") << QStringList{} << 2
                                 << true;
     QTest::newRow("nobody with all rights: open to everyone, someone must get them")
-        << 0b000 << false
+        << 0b000 << 0b000
         << s("Editar cxDBTextEdit2=912345678 Guardar tick:cxDBCheckBox1 tick:cxDBCheckBox2 tick:cxDBCheckBox3 Guardar")
-        << QStringList{lockout} << 2 << true;
+        << QStringList{kLockout} << 2 << true;
     QTest::newRow("last user with all rights keeps them")
-        << 0b111 << true << s("> Editar tick:cxDBCheckBox3 Guardar") << QStringList{lockout} << 2 << false;
+        << 0b111 << 0b000 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{kLockout} << 2 << false;
+    QTest::newRow("one of two with all rights gives them up")
+        << 0b111 << 0b111 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{} << 2 << true;
     QTest::newRow("last user with all rights stays")
-        << 0b111 << true << s("> Eliminar")
+        << 0b111 << 0b000 << s("Eliminar")
         << QStringList{question, QStringLiteral("Não pode eliminar o único utilizador com as três permissões "
                                                 "(inserir, editar e eliminar dados)!!")}
         << 2 << false;
-    QTest::newRow("a user without them goes") << 0b111 << true << s("Eliminar") << QStringList{question} << 1 << true;
+    QTest::newRow("a user without them goes")
+        << 0b111 << 0b000 << s("> Eliminar") << QStringList{question} << 1 << true;
 }
 
 void TestConfig::rights()
 {
-    QFETCH(int, rights);
-    QFETCH(bool, adminKeepsAll);
+    QFETCH(int, ritaRights);
+    QFETCH(int, adminRights);
     QFETCH(QStringList, steps);
     QFETCH(QStringList, messages);
     QFETCH(int, usersLeft);
     QFETCH(bool, written);
     const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), QVariant(), 0);
-    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), adminKeepsAll ? 1 : 0);
-    session().userCode = rita;
-    session().rights = AccessRights{(rights & 4) != 0, (rights & 2) != 0, (rights & 1) != 0};
-    const QString allRights =
-        QStringLiteral("select count(*) from utilizador where inserir_dados = 1 and editar_dados = 1 and "
-                       "eliminar_dados = 1");
-    const int before = fixture_->db().scalar(allRights).toInt();
+    const int admin = addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 0);
+    setRights(fixture_->db(), rita, ritaRights);
+    setRights(fixture_->db(), admin, adminRights);
+    logIn(fixture_->app(), rita);
+    const QString rows = QStringLiteral("select cod_utilizador, contacto, inserir_dados, editar_dados, "
+                                        "eliminar_dados from utilizador order by 1");
+    const auto table = [&] {
+        QStringList t;
+        for (const db::Row &r : fixture_->db().query(rows).rows) {
+            QStringList fields;
+            for (const QVariant &v : r)
+                fields << v.toString();
+            t << fields.join(QLatin1Char('|'));
+        }
+        return t;
+    };
+    const QStringList before = table();
     open();
     run(steps);
     QCOMPARE(fixture_->boxes().texts(), messages);
-    QCOMPARE(rows(QStringLiteral("utilizador")), usersLeft);
-    const QVariant contact =
-        fixture_->db().scalar(QStringLiteral("select contacto from utilizador where cod_utilizador = ?"), {rita});
-    if (usersLeft == 2)
-        QCOMPARE(contact.toString() == QStringLiteral("912345678") ||
-                     fixture_->db().scalar(allRights).toInt() != before,
-                 written);
-    QVERIFY(fixture_->db().scalar(allRights).toInt() >= 1 || !adminKeepsAll);
+    QCOMPARE(this->rows(QStringLiteral("utilizador")), usersLeft);
+    QCOMPARE(table() != before, written);
+    const int allThree = fixture_->db()
+                             .scalar(QStringLiteral("select count(*) from utilizador where inserir_dados = 1 and "
+                                                    "editar_dados = 1 and eliminar_dados = 1"))
+                             .toInt();
+    QVERIFY(allThree >= 1 || (ritaRights != 0b111 && adminRights != 0b111));
+}
+
+void TestConfig::ownPasswordOnly()
+{
+    // Rita holds no right: on her own row she changes her password, and nothing else.
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), hashPassword(QStringLiteral("velha"), 10), 0);
+    addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
+    logIn(fixture_->app(), rita, QStringLiteral("velha"));
+    open();
+    run({QStringLiteral("Editar")});
+    QVERIFY(fixture_->boxes().requests.isEmpty());
+    QCOMPARE(users().Qutilizador().state(), Dataset::State::Edit);
+    for (const char *name : {"cxDBTextEdit1", "cxDBTextEdit2", "cxDBTextEdit3"})
+        QVERIFY(find<QLineEdit>(QString::fromLatin1(name))->isReadOnly());
+    QVERIFY(!find<QCheckBox>(QStringLiteral("cxDBCheckBox1"))->isEnabled());
+    test::screenshot(form_.get(), QStringLiteral("config_users_own_password"));
+    run({QStringLiteral("cxDBTextEdit1=Outra"), QStringLiteral("cxDBTextEdit2=912345678"),
+         QStringLiteral("tick:cxDBCheckBox1"), QStringLiteral("tick:cxDBCheckBox2"), QStringLiteral("pass"),
+         QStringLiteral("cxold_pass=velha"), QStringLiteral("cxnewpass=nova"), QStringLiteral("cxnewpass1=nova"),
+         QStringLiteral("Guardar")});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Password alterada com sucesso!!")});
+    const db::Row row = fixture_->db()
+                            .query(QStringLiteral("select nome, contacto, inserir_dados, editar_dados, "
+                                                  "password_utilizador from utilizador where cod_utilizador = ?"),
+                                   {rita})
+                            .rows.front();
+    QCOMPARE(row.value(0).toString(), QStringLiteral("Rita"));
+    QVERIFY(row.value(1).isNull());
+    QCOMPARE(row.value(2).toInt(), 0);
+    QCOMPARE(row.value(3).toInt(), 0);
+    QVERIFY(verifyPassword(QStringLiteral("nova"), row.value(4).toString()));
+    QCOMPARE(users().Qutilizador().state(), Dataset::State::Browse);
+    QVERIFY(find<QCheckBox>(QStringLiteral("cxDBCheckBox1"))->isEnabled());
+
+    // Another user's row stays closed to her, and so do new users.
+    fixture_->boxes().clear();
+    run({QStringLiteral(">"), QStringLiteral("Editar"), QStringLiteral("Novo")});
+    QCOMPARE(fixture_->boxes().texts().size(), 2);
+    QCOMPARE(users().Qutilizador().state(), Dataset::State::Browse);
 }
 
 void TestConfig::deletingTheOnlyUserEmptiesTheTable()
@@ -482,6 +628,142 @@ void TestConfig::deletingTheOnlyUserEmptiesTheTable()
     QCOMPARE(find<QPushButton>(QStringLiteral("cxButton_pass"))->text(), QStringLiteral("Criar Password"));
 }
 
+void TestConfig::rightsReadAtEachAction()
+{
+    // Two computers on one catalogue: the administrator changes Rita's rights on his, and hers
+    // follows at her next action, without a new login.
+    const int admin = addUser(fixture_->db(), QStringLiteral("Admin"), QVariant(), 1);
+    const int rita = addUser(fixture_->db(), QStringLiteral("Rita"), QVariant(), 1);
+    fixture_->db().execute(QStringLiteral("insert into moeda (id, descricao_moeda) values (0, ?)"),
+                           {QStringLiteral("Dobra")});
+    addLookup(QStringLiteral("pais"), QStringLiteral("Grécia"));
+    const Seat ritas = seat(rita);
+    const Seat admins = seat(admin);
+
+    use(ritas);
+    TFmoeda coins(*ritas.connection);
+    coins.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coins));
+    const auto coinBar = [&](const char *name) {
+        QTest::mouseClick(coins.findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+    coinBar("cxButton6"); // Editar
+    QCOMPARE(coins.Qmoeda().state(), Dataset::State::Edit);
+    coinBar("cxButton9"); // Cancelar
+    std::unique_ptr<TFconfig> ritasConfig = openOn(*ritas.connection);
+    TFconfig *ritasForm = ritasConfig.get();
+    load(QStringLiteral("País"));
+
+    // The administrator takes away the right to edit.
+    use(admins);
+    std::unique_ptr<TFconfig> adminsConfig = openOn(*admins.connection);
+    TFconfig *adminsForm = adminsConfig.get();
+    run({QStringLiteral(">"), QStringLiteral("Editar"), QStringLiteral("tick:cxDBCheckBox2"),
+         QStringLiteral("Guardar")});
+    QCOMPARE(fixture_->boxes().texts(), QStringList{});
+
+    // Rita's next actions: the coin's "Editar", typing into the lookup grid, "Editar" on her users
+    // page (her own row: the password only); "Novo" still works.
+    use(ritas);
+    const QString noEdit = QStringLiteral("Não tem permissão para editar dados!!");
+    coinBar("cxButton6");
+    QCOMPARE(coins.Qmoeda().state(), Dataset::State::Browse);
+    live_ = ritasForm;
+    QTableView *view = tables().cxGrid1DBTableView1();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    typeText(view, QStringLiteral("X"));
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Browse);
+    click(QStringLiteral("cxButton13")); // Novo
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
+    click(QStringLiteral("cxButton17")); // Cancelar
+    QCOMPARE(fixture_->boxes().texts(), (QStringList{noEdit, noEdit}));
+
+    // Given back, and the right to insert taken instead.
+    fixture_->boxes().clear();
+    use(admins);
+    live_ = adminsForm;
+    run({QStringLiteral("Editar"), QStringLiteral("tick:cxDBCheckBox2"), QStringLiteral("tick:cxDBCheckBox1"),
+         QStringLiteral("Guardar")});
+    use(ritas);
+    coinBar("cxButton5"); // Novo
+    QCOMPARE(coins.Qmoeda().state(), Dataset::State::Browse);
+    coinBar("cxButton6");
+    QCOMPARE(coins.Qmoeda().state(), Dataset::State::Edit);
+    coinBar("cxButton9");
+    live_ = ritasForm;
+    click(QStringLiteral("cxButton13"));
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Browse);
+    QCOMPARE(fixture_->boxes().texts(), (QStringList{QStringLiteral("Não tem permissão para inserir dados!!"),
+                                                     QStringLiteral("Não tem permissão para inserir dados!!")}));
+    QCOMPARE(session().rights.insert, false);
+    QCOMPARE(session().rights.edit, true);
+}
+
+void TestConfig::twoAdministratorsDemoteEachOther_data()
+{
+    QTest::addColumn<int>("other"); // 0: one save after the other; 1: at the same moment, through the
+                                    // program; 2: at the same moment, written plainly
+    QTest::newRow("one after the other") << 0;
+    QTest::newRow("at the same moment") << 1;
+    QTest::newRow("at the same moment, written plainly") << 2;
+}
+
+void TestConfig::twoAdministratorsDemoteEachOther()
+{
+    QFETCH(int, other);
+    const int ana = addUser(fixture_->db(), QStringLiteral("Ana"), QVariant(), 1);
+    const int bruno = addUser(fixture_->db(), QStringLiteral("Bruno"), QVariant(), 1);
+    const QString demote = QStringLiteral("update utilizador set eliminar_dados = 0 where cod_utilizador = ?");
+    const Seat anas = seat(ana);
+    const Seat brunos = seat(bruno);
+
+    // Ana, on her computer, takes Bruno's right to delete.
+    use(anas);
+    std::unique_ptr<TFconfig> anasConfig = openOn(*anas.connection);
+    run({QStringLiteral(">"), QStringLiteral("Editar"), QStringLiteral("tick:cxDBCheckBox3")});
+    QStringList expected;
+    if (other == 0) {
+        // Bruno does the same to Ana, and saves after her.
+        use(brunos);
+        std::unique_ptr<TFconfig> brunosConfig = openOn(*brunos.connection);
+        run({QStringLiteral("Editar"), QStringLiteral("tick:cxDBCheckBox3")});
+        use(anas);
+        live_ = anasConfig.get();
+        run({QStringLiteral("Guardar")});
+        use(brunos);
+        live_ = brunosConfig.get();
+        run({QStringLiteral("Guardar")});
+        expected << QStringLiteral("Não tem permissão para alterar utilizadores: falta-lhe a permissão de "
+                                   "eliminar dados. Pode mudar apenas a sua própria password!!");
+        QCOMPARE(users().Qutilizador().state(), Dataset::State::Edit);
+    } else {
+        // Bruno's save of the same to Ana is under way (written, not yet committed) when Ana saves.
+        std::atomic<bool> written = false;
+        std::thread brunosSave([&, path = fixture_->catalogue().path()] {
+            db::Connection second;
+            second.setDatabase(path);
+            second.inTransaction(other == 1 ? QStringList{QStringLiteral("UTILIZADOR")} : QStringList{},
+                                 [&](db::Transaction &t) {
+                                     t.execute(demote, {ana});
+                                     written = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                                 });
+        });
+        while (!written)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        run({QStringLiteral("Guardar")});
+        brunosSave.join();
+        expected << kLockout;
+        QCOMPARE(users().Qutilizador().state(), Dataset::State::Edit);
+    }
+    QCOMPARE(fixture_->boxes().texts(), expected);
+    const QVariant left = fixture_->db().scalar(
+        QStringLiteral("select list(nome) from utilizador where inserir_dados = 1 and editar_dados = 1 and "
+                       "eliminar_dados = 1"));
+    QCOMPARE(left.toString(), other == 0 ? QStringLiteral("Ana") : QStringLiteral("Bruno"));
+}
+
 void TestConfig::loginListShowsSavedUser()
 {
     test::TestCatalogue &cat = fixture_->catalogue();
@@ -492,7 +774,7 @@ void TestConfig::loginListShowsSavedUser()
     cat.writeIni(work.path());
     {
         TFprincipal w;
-        auto *list = test::find<QComboBox>(&w, "cxutilizador");
+        auto *list = w.findChild<QComboBox *>(QStringLiteral("cxutilizador"));
         QCOMPARE(list->count(), 1);
         form_ = std::make_unique<TFconfig>(w.IBODatabase1(), &w);
         live_ = form_.get();
@@ -507,7 +789,7 @@ void TestConfig::loginListShowsSavedUser()
 
         // Bruno logs in with exactly the password given.
         list->setCurrentIndex(1);
-        auto *pw = test::find<QLineEdit>(&w, "cxpassword");
+        auto *pw = w.findChild<QLineEdit *>(QStringLiteral("cxpassword"));
         QTest::keyClicks(pw, QStringLiteral("Chave"));
         w.cxButton1Click();
         QVERIFY(!w.loggedIn());
@@ -526,7 +808,9 @@ void TestConfig::load(const QString &table)
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Barra_menus_tb")), Qt::LeftButton);
     auto *picker = find<QComboBox>(QStringLiteral("cxLookupComboBox1"));
     picker->setFocus();
-    QTest::keyClicks(picker, table.section(QLatin1Char(' '), 0, 0)); // a blank would open the list
+    typeText(picker, table.section(QLatin1Char(' '), 0, 0));               // a blank would open the list
+    for (int down = 0; down < 3 && picker->currentText() != table; ++down) // the next ones of that word
+        QTest::keyClick(picker, Qt::Key_Down);
 
     QCOMPARE(picker->currentText(), table);
 }
@@ -550,14 +834,14 @@ void TestConfig::typeCell(int row, const QString &column, const QString &text)
 void TestConfig::tableListAndLoading()
 {
     addLookup(QStringLiteral("codigo_pessoal"), QStringLiteral("AB"));
-    addLookup(QStringLiteral("pais"), QStringLiteral("Portugal"));
-    addLookup(QStringLiteral("pais"), QStringLiteral("Espanha"));
+    for (const char *country : {"Portugal", "Zâmbia", "Áustria", "Espanha", "Alemanha", "África do Sul"})
+        addLookup(QStringLiteral("pais"), QString::fromUtf8(country));
     open();
     auto *picker = find<QComboBox>(QStringLiteral("cxLookupComboBox1"));
     QStringList listed;
     for (int i = 0; i < picker->count(); ++i)
         listed << picker->itemText(i);
-    QCOMPARE(listed, kLookupTables);
+    QCOMPARE(listed, kLookupLists);
     QVERIFY(!TablesPage::tableListStatement(fixture_->app()).contains(QLatin1String("visivel")));
     QCOMPARE(picker->currentText(), QString());
 
@@ -566,33 +850,45 @@ void TestConfig::tableListAndLoading()
         click(QString::fromLatin1(b));
     QCOMPARE(tables().Qdados().state(), Dataset::State::Inactive);
 
-    // "Ok" before any choice loads the first table of the list.
+    // "Ok" before any choice loads the first list shown.
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Barra_menus_tb")), Qt::LeftButton);
     click(QStringLiteral("cxButton19"));
     QTableView *view = tables().cxGrid1DBTableView1();
     QCOMPARE(view->model()->columnCount(), 2);
-    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
-    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DESCRICAO"));
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
     QCOMPARE(view->model()->rowCount(), 1);
     QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("AB"));
 
-    // Choosing another table replaces the grid's columns and rows.
-    load(QStringLiteral("PAIS"));
+    // Choosing another list replaces the grid's rows, in the order of their descriptions, accents
+    // taken as a reader takes them.
+    load(QStringLiteral("País"));
     view = tables().cxGrid1DBTableView1();
-    QCOMPARE(view->model()->rowCount(), 2);
-    QCOMPARE(view->model()->index(1, 1).data().toString(), QStringLiteral("Espanha"));
-    QCOMPARE(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QStringList shown;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        shown << view->model()->index(r, 1).data().toString();
+    QCOMPARE(shown, QString::fromUtf8("África do Sul,Alemanha,Áustria,Espanha,Portugal,Zâmbia").split(u','));
+    QCOMPARE(view->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    QVERIFY(view->columnWidth(0) < view->columnWidth(1));
     QVERIFY(fixture_->boxes().requests.isEmpty());
 
-    // The arrows move through the rows; typing into a cell starts editing the row.
+    // The arrows move through the rows; the number takes no typing; typing into a description
+    // starts editing the row.
     click(QStringLiteral("cxButton12"));
-    QCOMPARE(tables().Qdados().currentIndex(), 1);
+    QCOMPARE(tables().Qdados().currentIndex(), 5);
     click(QStringLiteral("cxButton1"));
     QCOMPARE(tables().Qdados().currentIndex(), 0);
-    typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("X"));
+    const QVariant number = tables().Qdados().value(QStringLiteral("ID"));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    typeText(view, QStringLiteral("9"));
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->parentWidget() != view->viewport());
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Browse);
+    QCOMPARE(tables().Qdados().value(QStringLiteral("ID")), number);
+    typeCell(0, QStringLiteral("Descrição"), QStringLiteral("X"));
     QCOMPARE(tables().Qdados().state(), Dataset::State::Edit);
     test::screenshot(form_.get(), QStringLiteral("config_tables"));
-    if (test::screenshotsWanted()) { // the table list open over the page
+    if (!qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS")) { // the table list open over the page
         picker->showPopup();
         test::screenshot(picker->view()->window(), QStringLiteral("config_tables_list"));
         picker->hidePopup();
@@ -601,58 +897,84 @@ void TestConfig::tableListAndLoading()
 
 void TestConfig::newRows_data()
 {
-    QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("descricao");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("new") << ""
-                         << "Japão" << true;
-    QTest::newRow("same but for letter case") << ""
-                                              << "frança" << false;
-    QTest::newRow("same but for the case of an accented letter") << ""
-                                                                 << "CÔTE D'IVOIRE" << false;
-    QTest::newRow("same but for an accent") << ""
-                                            << "Cote d'Ivoire" << true;
-    QTest::newRow("an apostrophe") << ""
-                                   << "Guiné-Bissau d'Or" << true;
-    QTest::newRow("an ID typed") << "999"
-                                 << "Chile" << true;
-    QTest::newRow("an ID typed, a duplicate") << "999"
-                                              << "FRANÇA" << false;
+    QTest::addColumn<QString>("descricao"); // empty: nothing typed
+    QTest::addColumn<QString>("refusal");   // empty: saved
+    const QString exists = QStringLiteral("Atenção este registo já existe!!");
+    const QString required = QStringLiteral("Descrição é um campo obrigatório!!");
+    QTest::newRow("new") << "Japão"
+                         << "";
+    QTest::newRow("same but for letter case") << "frança" << exists;
+    QTest::newRow("same but for the case of an accented letter") << "CÔTE D'IVOIRE" << exists;
+    QTest::newRow("same but for an accent") << "Cote d'Ivoire" << exists;
+    QTest::newRow("same but for accents and case") << "SAO TOME" << exists;
+    QTest::newRow("an apostrophe") << "Guiné-Bissau d'Or"
+                                   << "";
+    QTest::newRow("nothing typed") << "" << required;
+    QTest::newRow("blanks only") << "   " << required;
+    QTest::newRow("as long as the column") << QString(150, QLatin1Char('x')) << "";
 }
 
 void TestConfig::newRows()
 {
-    QFETCH(QString, id);
     QFETCH(QString, descricao);
-    QFETCH(bool, saved);
+    QFETCH(QString, refusal);
     addLookup(QStringLiteral("pais"), QStringLiteral("França"));
     addLookup(QStringLiteral("pais"), QStringLiteral("Côte d'Ivoire"));
+    addLookup(QStringLiteral("pais"), QStringLiteral("São Tomé"));
     open();
-    load(QStringLiteral("PAIS"));
+    load(QStringLiteral("País"));
     click(QStringLiteral("cxButton13")); // Novo
     QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
-    if (!id.isEmpty())
-        typeCell(2, QStringLiteral("ID"), id);
-    typeCell(2, QStringLiteral("DESCRICAO"), descricao);
+    if (!descricao.isEmpty())
+        typeCell(3, QStringLiteral("Descrição"), descricao);
     click(QStringLiteral("cxButton15")); // Guardar
 
     const db::ResultSet stored =
         fixture_->db().query(QStringLiteral("select id from pais where descricao = ?"), {descricao});
-    if (saved) {
+    if (refusal.isEmpty()) {
         QVERIFY(fixture_->boxes().requests.isEmpty());
         QCOMPARE(stored.size(), 1);
-        const int key = stored.rows.front().value(0).toInt();
-        QVERIFY(key > 0 && key != 999); // the database's key, never the typed one
+        QVERIFY(stored.rows.front().value(0).toInt() > 0); // the database's key
         QCOMPARE(tables().Qdados().state(), Dataset::State::Browse);
-        QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 3); // the table read again
+        QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 4); // the table read again
     } else {
-        QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
+        QCOMPARE(fixture_->boxes().texts(), QStringList{refusal});
         QCOMPARE(fixture_->boxes().requests.front().kind, MessageRequest::Kind::Warning);
-        QCOMPARE(stored.size(), 0);
-        QCOMPARE(rows(QStringLiteral("pais")), 2);
+        QCOMPARE(rows(QStringLiteral("pais")), 3);
         QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
-        QCOMPARE(tables().Qdados().value(QStringLiteral("DESCRICAO")).toString(), descricao);
+        QCOMPARE(tables().Qdados().value(QStringLiteral("DESCRICAO")).toString(),
+                 descricao.isEmpty() ? QString() : descricao);
     }
+}
+
+void TestConfig::descriptionLongerThanItsColumn()
+{
+    // One character more than the 150 the column holds: refused in the cell and again at the save,
+    // with the length; never cut.
+    const QString tooLong = QString(150, QLatin1Char('y')) + QStringLiteral("z");
+    const QString message =
+        QStringLiteral("O campo \"Descrição\" tem 151 caracteres; o catálogo guarda no máximo 150!!");
+    open();
+    load(QStringLiteral("País"));
+    click(QStringLiteral("cxButton13"));
+    QTableView *view = tables().cxGrid1DBTableView1();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    typeText(view, tooLong.left(1));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == view->viewport());
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(cell);
+    typeText(cell, tooLong.mid(1));
+    QCOMPARE(cell->text(), tooLong);
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(fixture_->boxes().texts(), QStringList{message});
+    QTRY_COMPARE(QApplication::focusWidget(), cell); // still open, with every character typed
+    QCOMPARE(cell->text(), tooLong);
+    click(QStringLiteral("cxButton15")); // Guardar takes the cell's text, and refuses it
+    QCOMPARE(fixture_->boxes().texts(), (QStringList{message, message}));
+    QCOMPARE(rows(QStringLiteral("pais")), 0);
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
+    QCOMPARE(tables().Qdados().value(QStringLiteral("DESCRICAO")).toString(), tooLong);
 }
 
 void TestConfig::editToADuplicateIsWritten()
@@ -660,11 +982,11 @@ void TestConfig::editToADuplicateIsWritten()
     addLookup(QStringLiteral("cor"), QStringLiteral("Azul"));
     const int verde = addLookup(QStringLiteral("cor"), QStringLiteral("Verde"));
     open();
-    load(QStringLiteral("COR"));
+    load(QStringLiteral("Cor"));
     click(QStringLiteral("cxButton12"));
     click(QStringLiteral("cxButton18")); // Editar
     tables().cxGrid1DBTableView1()->setFocus();
-    typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("AZUL"));
+    typeCell(1, QStringLiteral("Descrição"), QStringLiteral("AZUL"));
     click(QStringLiteral("cxButton15"));
     QVERIFY(fixture_->boxes().requests.isEmpty());
     QCOMPARE(fixture_->db().scalar(QStringLiteral("select descricao from cor where id = ?"), {verde}).toString(),
@@ -682,7 +1004,7 @@ void TestConfig::quotedTableName()
     QCOMPARE(view->model()->columnCount(), 3);
     QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Notas"));
     click(QStringLiteral("cxButton13"));
-    typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("Ocre"));
+    typeCell(0, QStringLiteral("Descrição"), QStringLiteral("Ocre"));
     typeCell(0, QStringLiteral("Notas"), QStringLiteral("terra"));
     click(QStringLiteral("cxButton15"));
     QCOMPARE(fixture_->boxes().texts(), QStringList{});
@@ -695,7 +1017,7 @@ void TestConfig::quotedTableName()
     QCOMPARE(fixture_->db().scalar(QStringLiteral("select \"Notas\" from \"Cores antigas\"")).toString(),
              QStringLiteral("barro"));
     click(QStringLiteral("cxButton13"));
-    typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("OCRE"));
+    typeCell(1, QStringLiteral("Descrição"), QStringLiteral("OCRE"));
     click(QStringLiteral("cxButton15"));
     QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Atenção este registo já existe!!")});
 }
@@ -711,9 +1033,9 @@ void TestConfig::twoCollectorsAddTheSameDescription()
 {
     QFETCH(bool, otherReserves);
     open();
-    load(QStringLiteral("PAIS"));
+    load(QStringLiteral("País"));
     click(QStringLiteral("cxButton13"));
-    typeCell(0, QStringLiteral("DESCRICAO"), QStringLiteral("JAPÃO"));
+    typeCell(0, QStringLiteral("Descrição"), QStringLiteral("JAPÃO"));
 
     // The other collector has written "Japão" and not yet committed when this one saves.
     std::atomic<bool> written = false;
@@ -737,23 +1059,100 @@ void TestConfig::twoCollectorsAddTheSameDescription()
     QCOMPARE(tables().Qdados().state(), Dataset::State::Insert);
 }
 
-void TestConfig::refusedDeleteKeepsTheRow()
+void TestConfig::entryInUse_data()
 {
-    fixture_->db().executeImmediate(
-        QStringLiteral("alter table moeda add constraint fk_moeda_pais foreign key (cod_pais) references pais (id)"));
-    const int pais = addLookup(QStringLiteral("pais"), QStringLiteral("Grécia"));
-    fixture_->db().execute(QStringLiteral("insert into moeda (id, cod_pais) values (0, ?)"), {pais});
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("uses"); // statements, ":id" standing for the entry's number
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("foreignKey"); // the catalogue refuses too
+    const QString coin = QStringLiteral("insert into moeda (id, descricao_moeda, %1) values (0, 'm', %2)");
+    const QString note = QStringLiteral("insert into nota (id, descricao_nota, %1) values (0, 'n', %2)");
+    const QString coinHistory =
+        QStringLiteral("insert into historico_moeda (id, cod_moeda, %1) values (0, (select max(id) from moeda), %2)");
+    const QString noteHistory =
+        QStringLiteral("insert into historico_nota (id, cod_nota, %1) values (0, (select max(id) from nota), %2)");
+
+    QTest::newRow("country of coins and a banknote")
+        << "pais"
+        << "País"
+        << QStringList{coin.arg(u"cod_pais"_s, u":id"_s), coin.arg(u"cod_pais"_s, u":id"_s),
+                       note.arg(u"cod_pais"_s, u":id"_s)}
+        << "2 moedas e 1 nota" << false;
+    QTest::newRow("colour, kept as text") << "cor"
+                                          << "Cor" << QStringList{coin.arg(u"cor"_s, u"':id'"_s)} << "1 moeda" << false;
+    QTest::newRow("condition, in the histories: each item once")
+        << "estado"
+        << "Estado"
+        << QStringList{coin.arg(u"cod_estado"_s, u"null"_s), coinHistory.arg(u"cod_estado"_s, u":id"_s),
+                       coinHistory.arg(u"cod_estado"_s, u":id"_s), note.arg(u"cod_estado"_s, u"null"_s),
+                       noteHistory.arg(u"cod_estado"_s, u":id"_s)}
+        << "1 moeda e 1 nota" << false;
+    QTest::newRow("currency, in any of three columns")
+        << "moeda_utilizada"
+        << "Moeda Utilizada"
+        << QStringList{coin.arg(u"cod_pais"_s, u"null"_s), coinHistory.arg(u"moeda_compra"_s, u":id"_s),
+                       coin.arg(u"cod_pais"_s, u"null"_s), coinHistory.arg(u"moeda_valor_comercial"_s, u":id"_s)}
+        << "2 moedas" << false;
+    QTest::newRow("storage place of a banknote, kept as text")
+        << "localizacao"
+        << "Localização"
+        << QStringList{note.arg(u"cod_pais"_s, u"null"_s), noteHistory.arg(u"localizacao_nota"_s, u"':id'"_s)}
+        << "1 nota" << false;
+    QTest::newRow("the catalogue refuses too")
+        << "pais"
+        << "País" << QStringList{coin.arg(u"cod_pais"_s, u":id"_s)} << "1 moeda" << true;
+}
+
+void TestConfig::entryInUse()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, list);
+    QFETCH(QStringList, uses);
+    QFETCH(QString, count);
+    QFETCH(bool, foreignKey);
+    if (foreignKey)
+        fixture_->db().executeImmediate(QStringLiteral(
+            "alter table moeda add constraint fk_moeda_pais foreign key (cod_pais) references pais (id)"));
+    const int used = addLookup(table, QStringLiteral("Aa em uso"));
+    const int free = addLookup(table, QStringLiteral("Zz livre"));
+    for (const QString &use : uses)
+        fixture_->db().executeImmediate(QString(use).replace(QStringLiteral(":id"), QString::number(used)));
+    const QString number = QStringLiteral("select count(*) from ") + table + QStringLiteral(" where id = ?");
     open();
-    load(QStringLiteral("PAIS"));
+    load(list);
+    QCOMPARE(tables().Qdados().value(QStringLiteral("ID")).toInt(), used);
+
+    // Deleting it: refused with how many items use it; the row stays.
     click(QStringLiteral("cxButton16")); // Eliminar, answered Yes
-    QCOMPARE(fixture_->boxes().requests.size(), 2);
-    QCOMPARE(fixture_->boxes().requests[0].text, QStringLiteral("Deseja eliminar este registo?"));
-    QCOMPARE(fixture_->boxes().requests[0].kind, MessageRequest::Kind::Information);
-    QCOMPARE(fixture_->boxes().requests[1].kind, MessageRequest::Kind::Error);
-    QVERIFY2(fixture_->boxes().requests[1].text.contains(QLatin1String("FK_MOEDA_PAIS")),
-             qPrintable(fixture_->boxes().requests[1].text));
-    QCOMPARE(rows(QStringLiteral("pais")), 1);
-    QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 1);
+    QCOMPARE(fixture_->boxes().texts(),
+             (QStringList{QStringLiteral("Deseja eliminar este registo?"),
+                          QStringLiteral("Esta entrada não pode ser eliminada: é usada por ") + count + u"!!"_s}));
+    QCOMPARE(fixture_->boxes().requests[1].kind, MessageRequest::Kind::Warning);
+    QCOMPARE(fixture_->db().scalar(number, {used}).toInt(), 1);
+    QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 2);
+
+    // Renumbering it: the grid's number takes no typing, and a new number given to the row
+    // otherwise is refused at the save.
+    fixture_->boxes().clear();
+    click(QStringLiteral("cxButton18")); // Editar
+    tables().Qdados().setValue(QStringLiteral("ID"), 9999);
+    click(QStringLiteral("cxButton15")); // Guardar
+    QCOMPARE(fixture_->boxes().texts(),
+             QStringList{QStringLiteral("O Nº de uma entrada guardada não pode ser alterado: é usada por ") + count +
+                         u"!!"_s});
+    QCOMPARE(fixture_->db().scalar(number, {used}).toInt(), 1);
+    QCOMPARE(fixture_->db().scalar(number, {9999}).toInt(), 0);
+    QCOMPARE(tables().Qdados().state(), Dataset::State::Edit);
+    click(QStringLiteral("cxButton17")); // Cancelar
+
+    // An entry nothing uses goes.
+    fixture_->boxes().clear();
+    click(QStringLiteral("cxButton12")); // the last row
+    QCOMPARE(tables().Qdados().value(QStringLiteral("ID")).toInt(), free);
+    click(QStringLiteral("cxButton16"));
+    QCOMPARE(fixture_->boxes().texts(), QStringList{QStringLiteral("Deseja eliminar este registo?")});
+    QCOMPARE(fixture_->db().scalar(number, {free}).toInt(), 0);
 }
 
 // --- the forms that open it --------------------------------------------------------------------
@@ -769,9 +1168,9 @@ void TestConfig::itemFormSeesNewEntryAfterClosing()
         QTimer::singleShot(0, form.get(), [&] {
             live_->activateWindow();
             if (QTest::qWaitForWindowActive(live_)) {
-                load(QStringLiteral("COR"));
+                load(QStringLiteral("Cor"));
                 click(QStringLiteral("cxButton13"));
-                typeCell(1, QStringLiteral("DESCRICAO"), QStringLiteral("Furta-cor"));
+                typeCell(1, QStringLiteral("Descrição"), QStringLiteral("Furta-cor"));
                 click(QStringLiteral("cxButton15"));
                 added = rows(QStringLiteral("cor where descricao = 'Furta-cor'")) == 1;
             }

@@ -120,7 +120,7 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 
 bool DatasetModel::mayType(QWidget *parent) const
 {
-    return dataset_->isEditing() || permitted(Right::Edit, parent);
+    return dataset_->isEditing() || permitted(Right::Edit, parent, dataset_->connection());
 }
 
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -128,9 +128,9 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     if (!dataset_->isEditing()) {
-        // A grid that starts editing when typed into: the same right as "Editar". The cell was
-        // refused with its warning when it opened (mayType); here, while an editor commits, no box
-        // may be shown, for it would close and delete that editor under its own commit.
+        // A grid that starts editing when typed into: the same right as "Editar", read when the
+        // cell opened (mayType) and refused with its warning there; here, while an editor commits,
+        // no box may be shown, for it would close and delete that editor under its own commit.
         if (!session().rights.edit)
             return false;
         dataset_->edit();
@@ -222,12 +222,10 @@ QWidget *DatasetDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return box;
     }
     // Every other cell is typed as text and read when it is committed: an amount, a date or a
-    // quantity the collector did not touch is never rewritten.
+    // quantity the collector did not touch is never rewritten. A text longer than its column is
+    // refused then, with the column's length, rather than cut while typed or pasted.
     auto *line = new QLineEdit(parent);
     line->setFrame(false);
-    const db::Column *col = model->dataset().column(c.field);
-    if (col && col->type == db::ColumnType::Text && col->length > 0)
-        line->setMaxLength(col->length);
     if (c.kind == GridColumn::Kind::Money || c.kind == GridColumn::Kind::Integer)
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (c.kind == GridColumn::Kind::Date) {
@@ -278,7 +276,10 @@ bool DatasetDelegate::acceptEditor(QWidget *editor) const
     const auto *model = qobject_cast<const DatasetModel *>(at.model());
     if (!model)
         return true;
-    const QString problem = typedValueProblem(valueType(at), line->text(), model->gridColumn(at.column()).caption);
+    const GridColumn &column = model->gridColumn(at.column());
+    QString problem = typedValueProblem(valueType(at), line->text(), column.caption);
+    if (const db::Column *col = model->dataset().column(column.field); problem.isEmpty() && col)
+        problem = textLengthProblem(*col, line->text(), column.caption);
     if (problem.isEmpty())
         return true;
     // The warning takes the focus, which would close the cell (and delete its editor) while the box

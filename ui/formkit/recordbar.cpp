@@ -2,7 +2,7 @@
 #include "ui/look/colours.h"
 #include "ui/formkit/guard.h"
 
-#include "data/auth/session.h"
+#include "data/auth/accounts.h"
 #include "ui/formkit/datasetgrid.h"
 
 #include <QAbstractItemView>
@@ -58,14 +58,19 @@ void BarButton::paintEvent(QPaintEvent *event)
     p.fillRect(QRect(1, height() - 4, width() - 2, 3), look::kAccent);
 }
 
-bool permitted(Right right, QWidget *parent)
+QString refusalText(Right right)
 {
-    const AccessRights &r = session().rights;
+    return right == Right::Insert ? QStringLiteral("Não tem permissão para inserir dados!!")
+           : right == Right::Edit ? QStringLiteral("Não tem permissão para editar dados!!")
+                                  : QStringLiteral("Não tem permissão para eliminar dados!!");
+}
+
+bool permitted(Right right, QWidget *parent, db::Connection &connection)
+{
+    const AccessRights r = currentRights(connection);
     const bool ok = right == Right::Insert ? r.insert : right == Right::Edit ? r.edit : r.remove;
     if (!ok)
-        warn(parent, right == Right::Insert ? QStringLiteral("Não tem permissão para inserir dados!!")
-                     : right == Right::Edit ? QStringLiteral("Não tem permissão para editar dados!!")
-                                            : QStringLiteral("Não tem permissão para eliminar dados!!"));
+        warn(parent, refusalText(right));
     return ok;
 }
 
@@ -176,7 +181,7 @@ BarButton *RecordBar::addButton(const QString &objectName, const QString &captio
 
 bool RecordBar::allowed(Right right)
 {
-    return permits ? permits(right) : permitted(right, window());
+    return permits ? permits(right) : permitted(right, window(), dataset_.connection());
 }
 
 void RecordBar::runButton(Button b)

@@ -13,7 +13,8 @@
 
 namespace tal {
 
-/// The user's rights, checked once for every bar and every grid that starts an edit by typing.
+/// The user's rights, read again for every bar button and every grid cell that starts an edit by
+/// typing.
 enum class Right { Insert, Edit, Remove };
 
 /// A flat white button with the accent strip along its lower edge.
@@ -75,7 +76,10 @@ private:
     QList<QObject *> shortcuts_;
 };
 
-/// True when the logged-in user may; otherwise shows the refusal warning and returns false.
-bool permitted(Right right, QWidget *parent);
+/// True when the logged-in user may, by the rights the catalogue on `connection` holds now;
+/// otherwise shows the refusal warning and returns false.
+bool permitted(Right right, QWidget *parent, db::Connection &connection);
+/// What a refusal of `right` says.
+QString refusalText(Right right);
 
 } // namespace tal
