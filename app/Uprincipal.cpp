@@ -1,4 +1,5 @@
 #include "Uprincipal.h"
+#include "app/openfailuremessage.h"
 #include "ui/look/colours.h"
 
 #include "ui/look/editstyle.h"
@@ -322,6 +323,13 @@ void TFprincipal::IBODatabase1Error(const db::DbError &error)
             Label_servidor->setText(why);
             Label_servidor->show();
         }
+    }
+    // A copied catalogue that is not what it should be: what the file is and the way through.
+    const QString failure =
+        openFailureMessage(db::OpenFailure::of(error), QDir::current().absoluteFilePath(QStringLiteral("ini.ini")));
+    if (!failure.isEmpty()) {
+        warn(this, failure);
+        throw Abort{};
     }
     // Only a catalogue that is not there gets this warning; a full disk, a file in use or a missing
     // permission reach the error box of the action with their own message (see describe()).

@@ -36,6 +36,7 @@ IUtil *util()
 DbError toDbError(IStatus *status)
 {
     QList<int> codes;
+    QList<int> numbers;
     int osError = 0;
     const ISC_STATUS *v = status->getErrors();
     for (const ISC_STATUS *p = v; *p != isc_arg_end;) {
@@ -49,6 +50,9 @@ DbError toDbError(IStatus *status)
             if (osError == 0)
                 osError = int(*p);
             ++p;
+            break;
+        case isc_arg_number:
+            numbers.append(int(*p++));
             break;
         case isc_arg_cstring:
             p += 2;
@@ -66,7 +70,9 @@ DbError toDbError(IStatus *status)
     QString text = QString::fromLocal8Bit(buffer, int(std::strlen(buffer) < n ? std::strlen(buffer) : n));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
+    DbError error(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
+    error.setNumbers(std::move(numbers));
+    return error;
 }
 
 // Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined keep their C1 control, as Windows
