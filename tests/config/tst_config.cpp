@@ -751,8 +751,7 @@ void TestConfig::twoCollectorsAddTheSameDescription()
 
 void TestConfig::refusedDeleteKeepsTheRow()
 {
-    cat_->connection().executeImmediate(
-        QStringLiteral("alter table moeda add constraint fk_moeda_pais foreign key (cod_pais) references pais (id)"));
+    // The catalogue's foreign key FK_MOEDA_PAIS refuses to delete a country in use.
     const int pais = addLookup(QStringLiteral("pais"), QStringLiteral("Grécia"));
     cat_->connection().execute(QStringLiteral("insert into moeda (id, cod_pais) values (0, ?)"), {pais});
     open();
@@ -764,6 +763,7 @@ void TestConfig::refusedDeleteKeepsTheRow()
     QCOMPARE((*boxes_)->requests[1].kind, MessageRequest::Kind::Error);
     QVERIFY2((*boxes_)->requests[1].text.contains(QLatin1String("FK_MOEDA_PAIS")),
              qPrintable((*boxes_)->requests[1].text));
+    QVERIFY((*boxes_)->requests[1].text.startsWith(QStringLiteral("Este registo está a ser usado noutras fichas")));
     QCOMPARE(rows(QStringLiteral("pais")), 1);
     QCOMPARE(tables().cxGrid1DBTableView1()->model()->rowCount(), 1);
 }
