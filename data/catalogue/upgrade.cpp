@@ -95,13 +95,20 @@ UpgradeReport Upgrade::run()
         if (standing == Inventory::Standing::Present)
             continue;
         try {
-            if (auto obstacle = obstacleTo(rule)) {
-                report.obstacles.push_back(*obstacle);
-                continue;
-            }
+            // The engine checks the rows itself as it adds the rule; they are counted only when it
+            // refuses, which spares a large catalogue a second pass over its tables.
             add(rule, standing == Inventory::Standing::Inactive);
             report.added << rule.name;
         } catch (const db::DbError &e) {
+            if (e.isCancelled() || e.isLostConnection() || e.isUnreachable())
+                throw; // the collector stopped the wait, or the server went: the rest waits for next time
+            try {
+                if (auto obstacle = obstacleTo(rule)) {
+                    report.obstacles.push_back(*obstacle);
+                    continue;
+                }
+            } catch (const db::DbError &) {
+            }
             // A table or column the rule needs that this catalogue lacks, or tables another user
             // has open: the rest goes on, and this one is tried again next time.
             report.refused << rule.name + QStringLiteral(": ") + e.text();

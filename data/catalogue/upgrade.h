@@ -41,7 +41,8 @@ public:
     std::vector<SchemaRule> missing();
     /// What keeps `rule` out of the catalogue's data, if anything.
     std::optional<Obstacle> obstacleTo(const SchemaRule &rule);
-    /// Adds every missing rule that the data allows.
+    /// Adds every missing rule that the data allows. Throws when the call is cancelled or the
+    /// connection is lost (what was added stays).
     UpgradeReport run();
 
 private:

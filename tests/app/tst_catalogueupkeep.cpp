@@ -12,6 +12,7 @@
 #include "tests/support/typing.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,26 +26,16 @@ using namespace tal;
 namespace {
 
 /// A catalogue as another program made it: the tables with their keys, filled by key triggers and
-/// generators of names of its own, and none of the indexes, foreign keys or other triggers.
+/// generators of names of its own, and none of the indexes, foreign keys or other triggers. Made
+/// once per run; every test takes a copy.
 class OlderCatalogue {
 public:
     OlderCatalogue() : path_(dir_.filePath(QStringLiteral("antigo.fdb")))
     {
-        db::Connection::createDatabase(path_, db::Credentials::fromEnvironment());
+        if (!QFile::copy(made(), path_))
+            qFatal("cannot copy the older catalogue");
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
         connection_.setDatabase(path_);
-        static const QRegularExpression keyTrigger(QStringLiteral("^CREATE TRIGGER \\w+_BI FOR"));
-        const QStringList statements = catalogue::splitScript(catalogue::schemaScript());
-        for (QString statement : statements) {
-            if (statement.startsWith(QLatin1String("CREATE TABLE"))) {
-                connection_.executeImmediate(statement);
-            } else if (statement.startsWith(QLatin1String("CREATE GENERATOR")) ||
-                       keyTrigger.match(statement).hasMatch()) {
-                statement.replace(QStringLiteral("GEN_"), QStringLiteral("G_")); // GEN_ID( stays a call
-                statement.replace(QStringLiteral("G_ID("), QStringLiteral("GEN_ID("));
-                statement.replace(QStringLiteral("_BI FOR"), QStringLiteral("_CHAVE FOR"));
-                connection_.executeImmediate(statement);
-            }
-        }
     }
     ~OlderCatalogue()
     {
@@ -67,6 +58,32 @@ public:
     }
 
 private:
+    static QString made()
+    {
+        static QTemporaryDir dir;
+        static const QString path = [] {
+            const QString p = dir.filePath(QStringLiteral("modelo.fdb"));
+            db::Connection::createDatabase(p, db::Credentials::fromEnvironment());
+            db::Connection c;
+            c.setDatabase(p);
+            static const QRegularExpression keyTrigger(QStringLiteral("^CREATE TRIGGER \\w+_BI FOR"));
+            const QStringList statements = catalogue::splitScript(catalogue::schemaScript());
+            for (QString statement : statements) {
+                if (statement.startsWith(QLatin1String("CREATE TABLE"))) {
+                    c.executeImmediate(statement);
+                } else if (statement.startsWith(QLatin1String("CREATE GENERATOR")) ||
+                           keyTrigger.match(statement).hasMatch()) {
+                    statement.replace(QStringLiteral("GEN_"), QStringLiteral("G_")); // GEN_ID( stays a call
+                    statement.replace(QStringLiteral("G_ID("), QStringLiteral("GEN_ID("));
+                    statement.replace(QStringLiteral("_BI FOR"), QStringLiteral("_CHAVE FOR"));
+                    c.executeImmediate(statement);
+                }
+            }
+            return p;
+        }();
+        return path;
+    }
+
     QTemporaryDir dir_;
     QString path_;
     db::Connection connection_;
