@@ -1,5 +1,6 @@
 #include "Uprincipal.h"
 #include "app/loginpanel.h"
+#include "app/openfailuremessage.h"
 
 #include "ui/formkit/guard.h"
 #include "ui/formkit/messages.h"
@@ -199,6 +200,13 @@ void TFprincipal::IBODatabase1Error(const db::DbError &error)
             why = QStringLiteral("O servidor recusou ISC_USER / ISC_PASSWORD");
         if (!why.isEmpty())
             Panel1->showServerProblem(why);
+    }
+    // A copied catalogue that is not what it should be: what the file is and the way through.
+    const QString failure =
+        openFailureMessage(db::OpenFailure::of(error), QDir::current().absoluteFilePath(QStringLiteral("ini.ini")));
+    if (!failure.isEmpty()) {
+        warn(this, failure);
+        throw Abort{};
     }
     // Only a catalogue that is not there gets this warning; a full disk, a file in use or a missing
     // permission reach the error box of the action with their own message (see describe()).

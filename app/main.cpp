@@ -1,6 +1,7 @@
 // Project1: the program's entry.
 #include "app/Uprincipal.h"
 #include "app/areas.h"
+#include "app/catalogueupkeep.h"
 #include "app/qttexts.h"
 #include "app/runend.h"
 #include "data/backup/dailybackup.h"
@@ -35,9 +36,13 @@ int main(int argc, char *argv[])
         window = &Fprincipal;
         tal::wireAreas(Fprincipal);
 
-        // The daily copy of a local catalogue, in the background once the collector is in.
+        // Once the collector is in: a catalogue made elsewhere gets a new one's guarantees (when this
+        // user may change it), then the daily copy of a local catalogue starts in the background.
         tal::backup::DailyBackup daily;
-        Fprincipal.afterLogin = [&] { daily.start(Fprincipal.IBODatabase1().database()); };
+        Fprincipal.afterLogin = [&] {
+            tal::keepCatalogueUpToDate(&Fprincipal, Fprincipal.IBODatabase1(), tal::session().rights);
+            daily.start(Fprincipal.IBODatabase1().database());
+        };
         QObject::connect(&daily, &tal::backup::DailyBackup::failed, &Fprincipal,
                          [&Fprincipal](const QString &message) { tal::warn(&Fprincipal, message); });
 

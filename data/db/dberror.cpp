@@ -20,6 +20,7 @@ DbError::DbError(int code, QString sqlState, QString text, QList<int> codes, int
 DbError DbError::fromStatus(Firebird::IStatus *status)
 {
     QList<int> codes;
+    QList<int> numbers;
     int osError = 0;
     const ISC_STATUS *v = status->getErrors();
     for (const ISC_STATUS *p = v; *p != isc_arg_end;) {
@@ -33,6 +34,9 @@ DbError DbError::fromStatus(Firebird::IStatus *status)
             if (osError == 0)
                 osError = int(*p);
             ++p;
+            break;
+        case isc_arg_number:
+            numbers.append(int(*p++));
             break;
         case isc_arg_cstring:
             p += 2;
@@ -50,7 +54,9 @@ DbError DbError::fromStatus(Firebird::IStatus *status)
     QString text = QString::fromLocal8Bit(buffer, int(std::strlen(buffer) < n ? std::strlen(buffer) : n));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    return DbError(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
+    DbError error(codes.isEmpty() ? 0 : codes.first(), QString::fromLatin1(state), text, codes, osError);
+    error.numbers_ = std::move(numbers);
+    return error;
 }
 
 bool DbError::isNotFound() const

@@ -35,6 +35,9 @@ public:
     bool hasCode(int code) const { return codes_.contains(code); }
     /// The operating system's error number that the engine passed on (errno), or 0.
     int osError() const { return osError_; }
+    /// The numbers the engine gave with its codes, in order (for an older file structure: the
+    /// structure found, its minor version, the one supported and its minor version).
+    const QList<int> &numbers() const { return numbers_; }
     /// The catalogue file does not exist (an open that failed with "not found").
     bool isNotFound() const;
 
@@ -66,6 +69,7 @@ public:
 
 private:
     QList<int> codes_;
+    QList<int> numbers_;
     int osError_ = 0;
     QString database_;
     bool duringAttach_ = false;

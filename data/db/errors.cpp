@@ -83,6 +83,12 @@ QString describe(const db::DbError &e)
                               "antes de gravar!!\n\n") +
                e.text();
     }
+    // A list entry, or an item, that other rows name: the catalogue keeps it as it is.
+    if (e.hasCode(isc_foreign_key_references_present) ||
+        (e.hasCode(isc_except) && e.text().contains(QLatin1String("ENTRADA_EM_USO"))))
+        return QStringLiteral("Este registo está a ser usado noutras fichas: não pode ser eliminado nem mudar de "
+                              "número enquanto o usarem. Os seus dados continuam no ecrã!!\n\n") +
+               e.text();
     if (e.hasCode(isc_foreign_key))
         return QStringLiteral("A ficha a que estes dados pertencem (ou que os usa) foi eliminada ou alterada por "
                               "outro utilizador. Os seus dados continuam no ecrã!!\n\n") +

@@ -507,19 +507,18 @@ void TestConfig::rights_data()
     // The users page asks one rule at every step, and names what is missing at the first.
     QTest::newRow("only the right to insert: Novo refused at once")
         << 0b100 << 0b111 << s("Novo")
-        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de editar e eliminar dados") + ownOnly} << 2
-        << false;
+        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de editar e eliminar dados") + ownOnly} << 2;
     QTest::newRow("no right to edit: another user's row")
         << 0b101 << 0b111 << s("> Editar")
-        << QStringList{missing + QStringLiteral("falta-lhe a permissão de editar dados") + ownOnly} << 2 << false;
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de editar dados") + ownOnly} << 2;
     QTest::newRow("no right to delete: asked before the question")
         << 0b110 << 0b111 << s("> Eliminar")
-        << QStringList{missing + QStringLiteral("falta-lhe a permissão de eliminar dados") + ownOnly} << 2 << false;
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de eliminar dados") + ownOnly} << 2;
     QTest::newRow("no rights at all")
         << 0b000 << 0b111 << s("Novo")
         << QStringList{missing + QStringLiteral("faltam-lhe as permissões de inserir, editar e eliminar dados") +
                        ownOnly}
-        << 2 << false;
+        << 2;
     QTest::newRow("all rights") << 0b111 << 0b111 << s("Editar cxDBTextEdit2=912345678 Guardar") << QStringList{} << 2
                                 << true;
     QTest::newRow("nobody with all rights: open to everyone, someone must get them")
@@ -527,14 +526,14 @@ void TestConfig::rights_data()
         << s("Editar cxDBTextEdit2=912345678 Guardar tick:cxDBCheckBox1 tick:cxDBCheckBox2 tick:cxDBCheckBox3 Guardar")
         << QStringList{kLockout} << 2 << true;
     QTest::newRow("last user with all rights keeps them")
-        << 0b111 << 0b000 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{kLockout} << 2 << false;
+        << 0b111 << 0b000 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{kLockout} << 2;
     QTest::newRow("one of two with all rights gives them up")
         << 0b111 << 0b111 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{} << 2 << true;
     QTest::newRow("last user with all rights stays")
         << 0b111 << 0b000 << s("Eliminar")
         << QStringList{question, QStringLiteral("Não pode eliminar o único utilizador com as três permissões "
                                                 "(inserir, editar e eliminar dados)!!")}
-        << 2 << false;
+        << 2;
     QTest::newRow("a user without them goes")
         << 0b111 << 0b000 << s("> Eliminar") << QStringList{question} << 1 << true;
 }
@@ -1026,7 +1025,7 @@ void TestConfig::twoCollectorsAddTheSameDescription_data()
 {
     QTest::addColumn<bool>("otherReserves"); // the other collector uses this program, or writes plainly
     QTest::newRow("both through the program") << true;
-    QTest::newRow("the other writes plainly") << false;
+    QTest::newRow("the other writes plainly");
 }
 
 void TestConfig::twoCollectorsAddTheSameDescription()
@@ -1065,7 +1064,6 @@ void TestConfig::entryInUse_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("uses"); // statements, ":id" standing for the entry's number
     QTest::addColumn<QString>("count");
-    QTest::addColumn<bool>("foreignKey"); // the catalogue refuses too
     const QString coin = QStringLiteral("insert into moeda (id, descricao_moeda, %1) values (0, 'm', %2)");
     const QString note = QStringLiteral("insert into nota (id, descricao_nota, %1) values (0, 'n', %2)");
     const QString coinHistory =
@@ -1078,30 +1076,27 @@ void TestConfig::entryInUse_data()
         << "País"
         << QStringList{coin.arg(u"cod_pais"_s, u":id"_s), coin.arg(u"cod_pais"_s, u":id"_s),
                        note.arg(u"cod_pais"_s, u":id"_s)}
-        << "2 moedas e 1 nota" << false;
+        << "2 moedas e 1 nota";
     QTest::newRow("colour, kept as text") << "cor"
-                                          << "Cor" << QStringList{coin.arg(u"cor"_s, u"':id'"_s)} << "1 moeda" << false;
+                                          << "Cor" << QStringList{coin.arg(u"cor"_s, u"':id'"_s)} << "1 moeda";
     QTest::newRow("condition, in the histories: each item once")
         << "estado"
         << "Estado"
         << QStringList{coin.arg(u"cod_estado"_s, u"null"_s), coinHistory.arg(u"cod_estado"_s, u":id"_s),
                        coinHistory.arg(u"cod_estado"_s, u":id"_s), note.arg(u"cod_estado"_s, u"null"_s),
                        noteHistory.arg(u"cod_estado"_s, u":id"_s)}
-        << "1 moeda e 1 nota" << false;
+        << "1 moeda e 1 nota";
     QTest::newRow("currency, in any of three columns")
         << "moeda_utilizada"
         << "Moeda Utilizada"
         << QStringList{coin.arg(u"cod_pais"_s, u"null"_s), coinHistory.arg(u"moeda_compra"_s, u":id"_s),
                        coin.arg(u"cod_pais"_s, u"null"_s), coinHistory.arg(u"moeda_valor_comercial"_s, u":id"_s)}
-        << "2 moedas" << false;
+        << "2 moedas";
     QTest::newRow("storage place of a banknote, kept as text")
         << "localizacao"
         << "Localização"
         << QStringList{note.arg(u"cod_pais"_s, u"null"_s), noteHistory.arg(u"localizacao_nota"_s, u"':id'"_s)}
-        << "1 nota" << false;
-    QTest::newRow("the catalogue refuses too")
-        << "pais"
-        << "País" << QStringList{coin.arg(u"cod_pais"_s, u":id"_s)} << "1 moeda" << true;
+        << "1 nota";
 }
 
 void TestConfig::entryInUse()
@@ -1110,10 +1105,6 @@ void TestConfig::entryInUse()
     QFETCH(QString, list);
     QFETCH(QStringList, uses);
     QFETCH(QString, count);
-    QFETCH(bool, foreignKey);
-    if (foreignKey)
-        fixture_->db().executeImmediate(QStringLiteral(
-            "alter table moeda add constraint fk_moeda_pais foreign key (cod_pais) references pais (id)"));
     const int used = addLookup(table, QStringLiteral("Aa em uso"));
     const int free = addLookup(table, QStringLiteral("Zz livre"));
     for (const QString &use : uses)

@@ -4,6 +4,7 @@
 #include "ui/formkit/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -111,11 +112,14 @@ void installServerWait(db::Connection &connection, std::function<QWidget *()> pa
             done = true;
             over.notify_all();
         });
-        {
+        // Opening a file on this computer is the engine's own work in this process and ends at once,
+        // found or not: a box would only flash up, or outlive the message about the file.
+        const bool boxed = connection.isConnected() || !QDir::isAbsolutePath(connection.database());
+        if (boxed) {
             std::unique_lock lock(mutex);
             over.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return done; });
         }
-        if (!call.isFinished())
+        if (boxed && !call.isFinished())
             messages().waitForServer(parent ? parent() : nullptr, call);
         {
             std::unique_lock lock(mutex);

@@ -41,7 +41,8 @@ private:
 };
 
 /// Runs the work of `connection` on a worker thread of its own (one for its lifetime); when it has not returned after
-/// `delayMs`, the wait box is shown over the window `parent()` gives, through the messages seam.
+/// `delayMs`, the wait box is shown over the window `parent()` gives, through the messages seam. Opening a catalogue
+/// file on this computer (an absolute path) shows no box.
 void installServerWait(db::Connection &connection, std::function<QWidget *()> parent, int delayMs = 700);
 
 /// How long "Cancelar" waits for the server to stop the call before the connection is dropped.

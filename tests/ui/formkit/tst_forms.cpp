@@ -73,6 +73,10 @@ void TestForms::lookupBoxStoresTheCode()
                        .returning[0]
                        .toInt();
     const QVariant unknown = textColumn ? QVariant(QStringLiteral("999")) : QVariant(999);
+    // A code whose entry is gone: only a catalogue without the list's foreign key (one made
+    // elsewhere, as it was) can hold it in an integer column.
+    if (!textColumn)
+        c.executeImmediate(QStringLiteral("alter table moeda drop constraint fk_moeda_pais"));
     c.execute(QStringLiteral("insert into moeda (id, ") + field + QStringLiteral(") values (0, ?)"), {unknown});
     Dataset coins(fixture_->app(), QStringLiteral("moeda"), QStringLiteral("ID"));
     Dataset lookup(fixture_->app(), lookupTable, QStringLiteral("ID"));
