@@ -6,6 +6,7 @@
 #include "search/searchcontext.h"
 #include "historygrid.h"
 #include "photobox.h"
+#include "records/itemimport.h"
 #include "ui/look/artwork.h"
 
 #include <QHBoxLayout>
@@ -564,6 +565,8 @@ void ItemForm::buildMainBar(ScreenParts &parts)
                                        [this] { cxButton21Click(); });
     mainButtons << mainBar_->addButton(QStringLiteral("cxButton22"), QStringLiteral("Filtro de Dados"),
                                        [this] { cxButton22Click(); });
+    mainButtons << mainBar_->addButton(QStringLiteral("btImportar"), QStringLiteral("Importar…"),
+                                       [this] { importInto(*this, connection_); });
     mainBar_->setFixedHeight(33);
     mainBar_->layout()->setContentsMargins(4, 3, 4, 3);
     parts.focusOrder << mainButtons;

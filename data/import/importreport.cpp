@@ -24,12 +24,42 @@ QString CheckReport::refusal(bool addMissing, const QString &noun) const
                               "importada!!")
                    .arg(problemCount)
                    .arg(noun);
-    if (!addMissing && missingCount() > 0)
-        return QStringLiteral("Há %1 descrições que não existem nas listas do catálogo. Aceite acrescentá-las às "
-                              "listas ou corrija o ficheiro: nenhuma das %2 foi importada!!")
-            .arg(missingCount())
-            .arg(noun);
+    if (const qint64 missingTexts = missingCount(); !addMissing && missingTexts > 0)
+        return (missingTexts == 1 ? QStringLiteral("Há uma descrição que não existe")
+                                  : QStringLiteral("Há %1 descrições que não existem").arg(missingTexts)) +
+               QStringLiteral(" nas listas do catálogo. Aceite acrescentá-las às listas ou corrija o ficheiro: "
+                              "nenhuma das %1 foi importada!!")
+                   .arg(noun);
     return {};
+}
+
+QString CheckReport::summary(const QString &noun) const
+{
+    QString text =
+        QStringLiteral("%1 %2 para importar, %3 com uma linha de histórico.").arg(rows).arg(noun).arg(historyRows);
+    if (rowsWithProblems > 0)
+        text += QStringLiteral(" Linhas com problemas: %1 (%2 problemas no total); corrija-as no ficheiro.")
+                    .arg(rowsWithProblems)
+                    .arg(problemCount);
+    if (const qint64 missingTexts = missingCount(); missingTexts > 0)
+        text += QStringLiteral(" Descrições que não existem nas listas do catálogo: %1.").arg(missingTexts);
+    return text;
+}
+
+QString WriteReport::summary(const QString &noun) const
+{
+    QString text =
+        QStringLiteral("Foram importadas %1 %2, %3 com uma linha de histórico.").arg(items).arg(noun).arg(historyRows);
+    qint64 descriptions = 0;
+    QStringList lists;
+    for (const auto &[list, n] : added) {
+        descriptions += n;
+        lists << QStringLiteral("%1: %2").arg(list).arg(n);
+    }
+    if (descriptions > 0)
+        text += QStringLiteral(" Descrições acrescentadas às listas: ") + lists.join(QStringLiteral("; ")) +
+                QLatin1Char('.');
+    return text;
 }
 
 } // namespace tal::import

@@ -47,6 +47,8 @@ struct CheckReport {
     std::vector<PreviewRow> preview;
 
     qint64 missingCount() const;
+    /// "120 moedas para importar, 80 com uma linha de histórico." and what stands in the way.
+    QString summary(const QString &noun) const;
     /// Why nothing can be written (empty when everything can): problems, no column chosen, no row,
     /// or descriptions missing that the collector has not agreed to add. `noun` names the items.
     QString refusal(bool addMissing, const QString &noun) const;
@@ -56,6 +58,9 @@ struct WriteReport {
     qint64 items = 0;
     qint64 historyRows = 0;
     std::vector<std::pair<QString, qint64>> added; ///< per list, how many descriptions were added
+
+    /// "Foram importadas 120 moedas, 80 com uma linha de histórico. …"
+    QString summary(const QString &noun) const;
 };
 
 } // namespace tal::import
