@@ -2,8 +2,10 @@
 // starting lists and a first user. PATH is a file path (embedded engine) or host:/path on a server,
 // reached with ISC_USER / ISC_PASSWORD.
 // talerium-catalogue backup | restore | check ...: backups, in command.h.
+// talerium-catalogue import ...: a spreadsheet's rows, in importcommand.h.
 
 #include "tools/catalogue/command.h"
+#include "tools/catalogue/importcommand.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
 
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("talerium-catalogue"));
     if (argc > 1 && tal::backup::isCommand(QString::fromLocal8Bit(argv[1])))
         return tal::backup::runCommand(QCoreApplication::arguments().mid(1));
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("import"))
+        return tal::import::runImportCommand(QCoreApplication::arguments().mid(2));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

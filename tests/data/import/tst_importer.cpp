@@ -9,6 +9,8 @@
 #include "tests/support/testcatalogue.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -107,6 +109,8 @@ private slots:
     void aRefusedRowLeavesNothingWritten();
     void aFileChangedAfterTheCheckIsNotWritten();
     void memoryDoesNotGrowWithTheFile();
+    void theCatalogueCommand_data();
+    void theCatalogueCommand();
 
 private:
     db::Connection &db() { return cat_->connection(); }
@@ -581,6 +585,74 @@ void TestImporter::memoryDoesNotGrowWithTheFile()
     const CheckReport &report = imp->check();
     QCOMPARE(report.rows, 300000);
     QVERIFY2(peakKb() - before < 16 * 1024, qPrintable(QString::number(peakKb() - before)));
+}
+
+void TestImporter::theCatalogueCommand_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("coins");
+    QTest::addColumn<int>("banknotes");
+
+    const QByteArray rows = utf8("Moeda;País;Valor Colecção;Nº\r\nCruzado;Portugal;12,5;1\r\nPataca;Macau;;2\r\n");
+    QTest::newRow("descriptions missing: listed, nothing written")
+        << rows << QStringList{u"--kind"_s, u"moedas"_s} << 1
+        << QStringList{u"Ficheiro: "_s,
+                       u"  Moeda -> Moeda"_s,
+                       u"  Valor Colecção -> Valor Colecção (histórico)"_s,
+                       u"  Nº -> (não importada)"_s,
+                       u"2 moedas para importar, 1 com uma linha de histórico."_s,
+                       u"  País (lista PAIS): Macau"_s,
+                       u"Com --add-missing são acrescentadas às listas."_s,
+                       u"Há uma descrição que não existe nas listas do catálogo."_s}
+        << 0 << 0;
+    QTest::newRow("--add-missing: written")
+        << rows << QStringList{u"--kind=moedas"_s, u"--add-missing"_s} << 0
+        << QStringList{u"Foram importadas 2 moedas, 1 com uma linha de histórico. Descrições acrescentadas às listas: "
+                       u"País (lista PAIS): 1."_s}
+        << 2 << 0;
+    QTest::newRow("banknotes") << utf8("Nota;Ano\nConto;1900\n") << QStringList{u"--kind"_s, u"notas"_s} << 0
+                               << QStringList{u"Foram importadas 1 notas, 0 com uma linha de histórico."_s} << 0 << 1;
+    QTest::newRow("problems listed")
+        << utf8("Moeda;Qtd\nA;x\nB;1\nC;2,5\n") << QStringList{u"--kind"_s, u"moedas"_s} << 1
+        << QStringList{u"Linha 2: \"x\" não é um número inteiro (campo \"Qtd (histórico)\")"_s,
+                       u"Linha 4: \"2,5\" não é um número inteiro"_s,
+                       u"2 linhas do ficheiro têm problemas (2 no total)."_s}
+        << 0 << 0;
+    QTest::newRow("an empty file") << QByteArray() << QStringList{u"--kind"_s, u"moedas"_s} << 1
+                                   << QStringList{u"está vazio"_s} << 0 << 0;
+    QTest::newRow("no kind: wrong use") << rows << QStringList{} << 2
+                                        << QStringList{u"Uso: talerium-catalogue import CATÁLOGO FICHEIRO.csv --kind "
+                                                       u"moedas|notas [--add-missing]"_s}
+                                        << 0 << 0;
+}
+
+void TestImporter::theCatalogueCommand()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    QFETCH(int, coins);
+    QFETCH(int, banknotes);
+    cat_->addLookup(u"pais"_s, u"Portugal"_s);
+    const QString path = file(bytes);
+    // The command's embedded engine takes the file for itself while it runs.
+    db().disconnect();
+    app_->disconnect();
+    QProcess command;
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    command.start(QCoreApplication::applicationDirPath() + u"/talerium-catalogue"_s,
+                  QStringList{u"import"_s, cat_->path(), path} + options);
+    QVERIFY(command.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(command.readAll());
+    QCOMPARE(command.exitCode(), exitCode);
+    for (const QString &line : said)
+        QVERIFY2(output.contains(line), qPrintable(output));
+    QCOMPARE(count(u"moeda"_s), coins);
+    QCOMPARE(count(u"nota"_s), banknotes);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)
