@@ -56,14 +56,19 @@ void CsvReader::binary() const
         QStringLiteral("A linha %1 do ficheiro tem caracteres binários: não é um ficheiro de texto (CSV)!!").arg(row_));
 }
 
-void CsvReader::take(qsizetype from, qsizetype to)
+void CsvReader::grow(qsizetype by)
 {
-    recordLength_ += to - from;
+    recordLength_ += by;
     if (recordLength_ > kMaxRecordLength)
         throw Warning(QStringLiteral("A linha %1 do ficheiro passa de %2 caracteres: o ficheiro não parece um CSV "
                                      "(ficaram umas aspas por fechar?)!!")
                           .arg(row_)
                           .arg(kMaxRecordLength));
+}
+
+void CsvReader::take(qsizetype from, qsizetype to)
+{
+    grow(to - from);
     field_.append(QStringView(buffer_).mid(from, to - from));
 }
 
@@ -71,6 +76,18 @@ void CsvReader::endField(CsvRecord &record)
 {
     record.fields.append(field_);
     field_.clear();
+}
+
+void CsvReader::endField(CsvRecord &record, qsizetype from, qsizetype to)
+{
+    if (!field_.isEmpty()) {
+        take(from, to);
+        endField(record);
+        return;
+    }
+    // The whole field lies in this block (the common case): made at once, never grown.
+    grow(to - from);
+    record.fields.append(QString(buffer_.constData() + from, to - from));
 }
 
 bool CsvReader::next(CsvRecord &record)
@@ -108,27 +125,30 @@ bool CsvReader::next(CsvRecord &record)
             while (end < size && data[end] != separator && data[end] != QLatin1Char('\n') &&
                    data[end] != QLatin1Char('\r') && data[end] != QChar(0))
                 ++end;
-            take(at_, end);
-            at_ = end;
-            if (end == size)
+            if (end == size) { // the field goes on in the next block
+                take(at_, end);
+                at_ = end;
                 break;
-            const QChar c = data[at_++];
+            }
+            const qsizetype from = at_;
+            const QChar c = data[end];
+            at_ = end + 1;
             if (c == QChar(0))
                 binary();
             if (c == separator) {
-                endField(record);
+                endField(record, from, end);
                 started = true;
                 state_ = State::FieldStart;
                 break;
             }
             state_ = c == QLatin1Char('\r') ? State::AfterCr : State::FieldStart;
-            if (!started && field_.isEmpty()) { // a blank line: a row of its own, with nothing in it
+            if (!started && field_.isEmpty() && end == from) { // a blank line: a row of its own, with nothing
                 ++row_;
                 record.row = row_;
                 recordLength_ = 0;
                 break;
             }
-            endField(record);
+            endField(record, from, end);
             return true;
         }
         case State::Quoted: {

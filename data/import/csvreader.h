@@ -36,8 +36,12 @@ public:
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterCr };
     bool fill();
+    /// Counts `by` more characters into the record; throws beyond kMaxRecordLength.
+    void grow(qsizetype by);
     void take(qsizetype from, qsizetype to);
     void endField(CsvRecord &record);
+    /// Ends the field with the characters from `from` to `to` of the block.
+    void endField(CsvRecord &record, qsizetype from, qsizetype to);
     [[noreturn]] void binary() const;
 
     QIODevice &device_;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -23,12 +22,22 @@ constexpr qint64 kProgressEvery = 2000;
 
 std::optional<QDate> readDate(const QString &text)
 {
-    static const QRegularExpression iso(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
-    if (const auto m = iso.match(text); m.hasMatch()) {
-        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // 2024-03-07, as spreadsheets and databases write dates for other programs.
+    const QString t = text.trimmed();
+    const auto digits = [&](qsizetype from, qsizetype n) {
+        int value = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (t[i].unicode() - '0');
+        }
+        return value;
+    };
+    if (t.size() == 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
         return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
     }
-    return parseDate(text);
+    return parseDate(t);
 }
 
 QString dateHint()
@@ -159,10 +168,15 @@ void Importer::plan()
 
 QVariant Importer::valueOf(const Slot &slot, const QString &text, QStringList &problems, QStringList *notes)
 {
+    // The check pass takes notes; the write pass, which takes none, reads values the check has
+    // passed (and the catalogue refuses text it cannot hold in any case).
+    const bool checking = notes != nullptr;
     const ImportField &field = *slot.field;
     if (text.trimmed().isEmpty())
         return {};
     const auto storable = [&](const QString &value, qsizetype limit, const QString &what) {
+        if (!checking)
+            return true;
         const QString foreign = db::unrepresentableCp1252(value);
         if (!foreign.isEmpty()) {
             problems << QStringLiteral("o campo %1 tem caracteres que o catálogo não consegue guardar: %2")
@@ -186,12 +200,11 @@ QVariant Importer::valueOf(const Slot &slot, const QString &text, QStringList &p
         return text;
     }
     case ImportField::Kind::Lookup: {
-        const QString folded = foldedText(text);
-        if (const std::optional<int> key = slot.list->find(folded))
+        if (const std::optional<int> key = slot.list->find(text))
             return slot.target.type == db::ColumnType::Text ? QVariant(QString::number(*key)) : QVariant(*key);
         // Not in the list. In the write pass (no notes taken) every description is there by now,
         // unless the file has changed since the check.
-        if (!notes) {
+        if (!checking) {
             problems << fileChanged();
             return {};
         }
@@ -201,7 +214,7 @@ QVariant Importer::valueOf(const Slot &slot, const QString &text, QStringList &p
                           quoted(field.label)))
             return {};
         *notes << QStringLiteral("%1 não existe na lista %2").arg(quoted(text.simplified()), quoted(field.label));
-        if (!slot.list->noteMissing(folded, text))
+        if (!slot.list->noteMissing(foldedText(text), text))
             throw Warning(QStringLiteral("A coluna %1 tem mais de %2 valores diferentes que não existem na lista %3: "
                                          "confirme que é esse o campo que ela preenche!!")
                               .arg(quoted(headings_.value(slot.column)))

@@ -8,6 +8,7 @@ namespace tal::import {
 void LookupList::load(db::Connection &connection)
 {
     keys_.clear();
+    found_.clear();
     const db::ResultSet rows =
         connection.query(QStringLiteral("select id, descricao from ") + table_ + QStringLiteral(" order by id"));
     length_ = rows.columns->size() > 1 ? (*rows.columns)[1].length : 0;
@@ -18,13 +19,19 @@ void LookupList::load(db::Connection &connection)
     }
 }
 
-std::optional<int> LookupList::find(const QString &folded) const
+std::optional<int> LookupList::find(const QString &text)
 {
+    if (const auto it = found_.constFind(text); it != found_.constEnd())
+        return *it;
+    const QString folded = foldedText(text);
+    std::optional<int> key;
     if (const auto it = keys_.constFind(folded); it != keys_.constEnd())
-        return *it;
-    if (const auto it = added_.constFind(folded); it != added_.constEnd())
-        return *it;
-    return std::nullopt;
+        key = *it;
+    else if (const auto added = added_.constFind(folded); added != added_.constEnd())
+        key = *added;
+    if (key && found_.size() < kMaxFound)
+        found_.insert(text, *key);
+    return key;
 }
 
 bool LookupList::noteMissing(const QString &folded, const QString &text)
@@ -50,6 +57,12 @@ void LookupList::addMissing(db::Transaction &transaction)
         QStringLiteral("insert into ") + table_ + QStringLiteral(" (id, descricao) values (0, ?) returning id");
     for (const QString &text : missing_)
         added_.insert(foldedText(text), transaction.execute(insert, {text}).returning.value(0).toInt());
+}
+
+void LookupList::dropAdded()
+{
+    added_.clear();
+    found_.clear(); // some were found among them
 }
 
 void LookupList::keepAdded()

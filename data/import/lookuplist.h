@@ -27,8 +27,8 @@ public:
 
     /// Reads the list; two entries with one description count as the first.
     void load(db::Connection &connection);
-    /// The key of the entry whose folded description is `folded`.
-    std::optional<int> find(const QString &folded) const;
+    /// The key of the entry that `text` describes (accents, case and blanks aside).
+    std::optional<int> find(const QString &text);
 
     /// Notes a description the list lacks, spelt as first met; false when there are too many.
     bool noteMissing(const QString &folded, const QString &text);
@@ -40,13 +40,17 @@ public:
     /// keepAdded() makes them the list's own or dropAdded() forgets them (the transaction undone).
     void addMissing(db::Transaction &transaction);
     void keepAdded();
-    void dropAdded() { added_.clear(); }
+    void dropAdded();
 
 private:
     QString table_;
     int length_ = 0;
     QHash<QString, int> keys_;
     QHash<QString, int> added_;
+    /// Texts as the file spells them, already found: a file repeats a few spellings many times, and
+    /// these need no folding. Bounded, whatever the file.
+    QHash<QString, int> found_;
+    static constexpr qsizetype kMaxFound = 50000;
     std::vector<QString> missing_;
     QHash<QString, bool> missingFolded_;
 };
