@@ -16,7 +16,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace tal {
 
@@ -70,6 +74,11 @@ void ImportDialog::buildScreen()
     lbFicheiro_->setText(QStringLiteral("Ficheiro: %1 (%2)")
                              .arg(QFileInfo(importer_.path()).fileName(), importer_.format().description()));
 
+    settling_ = new QTimer(this);
+    settling_->setSingleShot(true);
+    settling_->setInterval(kSettleMs);
+    connect(settling_, &QTimer::timeout, this, &ImportDialog::settle);
+
     // Each column of the file, and the field it fills.
     tbColunas_ = new QTableWidget(int(importer_.headings().size()), 2, this);
     tbColunas_->setObjectName(QStringLiteral("tbColunas"));
@@ -87,7 +96,10 @@ void ImportDialog::buildScreen()
         box->setObjectName(QStringLiteral("cbCampo%1").arg(c + 1));
         box->addItems(fieldNames);
         box->setCurrentIndex(importer_.mapping()[size_t(c)] + 1);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, c] { fieldChosen(c); });
+        connect(box, &QComboBox::currentIndexChanged, this, [this, c] {
+            changedColumn_ = c;
+            settling_->start();
+        });
         tbColunas_->setCellWidget(c, 1, box);
         fieldBoxes_.push_back(box);
     }
@@ -153,8 +165,16 @@ void ImportDialog::buildScreen()
     resize(900, 640);
 }
 
+void ImportDialog::settle()
+{
+    settling_->stop();
+    if (changedColumn_ >= 0)
+        fieldChosen(std::exchange(changedColumn_, -1));
+}
+
 void ImportDialog::fieldChosen(int column)
 {
+    const std::vector<int> before = importer_.mapping();
     const int field = fieldBoxes_[size_t(column)]->currentIndex() - 1;
     std::vector<int> mapping;
     for (size_t c = 0; c < fieldBoxes_.size(); ++c) {
@@ -167,8 +187,17 @@ void ImportDialog::fieldChosen(int column)
     }
     importer_.setMapping(mapping);
     if (!guard(this, [this] { checkWithProgress(importer_, this); })) {
-        reject(); // the check was stopped, or cannot be done with these columns
-        return;
+        // The file cannot be taken with these fields (the warning said why), or the check was
+        // stopped: the fields as they were, and the file checked again with them.
+        for (size_t c = 0; c < fieldBoxes_.size(); ++c) {
+            const QSignalBlocker quiet(fieldBoxes_[c]);
+            fieldBoxes_[c]->setCurrentIndex(before[c] + 1);
+        }
+        importer_.setMapping(before);
+        if (!guard(this, [this] { checkWithProgress(importer_, this); })) {
+            reject();
+            return;
+        }
     }
     showReport();
 }
@@ -179,28 +208,30 @@ void ImportDialog::showReport()
     const import::ImportTarget &target = importer_.target();
 
     // The preview: the row's number, the columns that fill a field, and what is wrong with it.
-    QStringList headers{QStringLiteral("Linha")};
+    QStringList headers{QStringLiteral("Linha"), QStringLiteral("Problemas")};
     for (const int f : importer_.mapping())
         if (f >= 0)
             headers << target.fields[size_t(f)].label;
-    headers << QStringLiteral("Problemas");
     tbPrevisao_->clear();
     tbPrevisao_->setColumnCount(int(headers.size()));
     tbPrevisao_->setHorizontalHeaderLabels(headers);
     tbPrevisao_->setRowCount(int(report.preview.size()));
     for (int r = 0; r < int(report.preview.size()); ++r) {
         const import::PreviewRow &row = report.preview[size_t(r)];
-        QStringList cells{QString::number(row.row)};
-        cells << row.cells << (row.problems + row.notes).join(QStringLiteral("; "));
+        QStringList cells{QString::number(row.row), (row.problems + row.notes).join(QStringLiteral("; "))};
+        cells << row.cells;
         const QColor shade = !row.problems.isEmpty() ? look::kProblem : !row.notes.isEmpty() ? look::kNotice : QColor();
         for (int c = 0; c < int(cells.size()); ++c) {
             auto *item = readOnlyItem(cells[c]);
+            item->setToolTip(cells[c]);
             if (shade.isValid())
                 item->setBackground(shade);
             tbPrevisao_->setItem(r, c, item);
         }
     }
     tbPrevisao_->resizeColumnsToContents();
+    // The problems narrow enough to leave the row's values in sight; each whole in its tip.
+    tbPrevisao_->setColumnWidth(1, std::min(tbPrevisao_->columnWidth(1), 280));
 
     lsFaltam_->clear();
     for (const import::MissingDescriptions &m : report.missing)
@@ -221,11 +252,15 @@ void ImportDialog::showReport()
     lsProblemas_->setVisible(report.problemCount > 0);
 
     const QString refusal = importer_.refusal();
-    lbResumo_->setText(report.summary(target.noun) + (refusal.isEmpty() ? QString() : QLatin1Char('\n') + refusal));
+    lbResumo_->setText(report.summary(importer_.addMissing(), target.noun) +
+                       (refusal.isEmpty() ? QString() : QLatin1Char(' ') + refusal));
 }
 
 void ImportDialog::btImportarClick()
 {
+    settle();
+    if (!isVisible())
+        return; // the check of the last choice was stopped
     if (const QString refusal = importer_.refusal(); !refusal.isEmpty()) {
         warn(this, refusal);
         return;

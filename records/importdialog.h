@@ -16,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace tal {
 
@@ -26,6 +27,10 @@ void checkWithProgress(import::Importer &importer, QWidget *parent);
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
+    /// How long after the last change of a column's field the file is checked again: a field
+    /// chosen by typing its first letters passes others on its way, and those are not checked.
+    static constexpr int kSettleMs = 600;
+
     /// `importer` opened and checked once.
     explicit ImportDialog(import::Importer &importer, QWidget *parent = nullptr);
 
@@ -36,9 +41,11 @@ public:
 
 private:
     void buildScreen();
-    /// The collector chose another field for a column: no other column keeps it, and the file is
-    /// checked again.
+    /// The collector chose another field for `column` (kSettleMs ago, or is about to import): no
+    /// other column keeps it, and the file is checked again.
     void fieldChosen(int column);
+    /// Takes a choice still settling at once.
+    void settle();
     void showReport();
 
     import::Importer &importer_;
@@ -53,6 +60,8 @@ private:
     QListWidget *lsProblemas_ = nullptr;
     QPushButton *btImportar_ = nullptr;
     QPushButton *btCancelar_ = nullptr;
+    QTimer *settling_ = nullptr;
+    int changedColumn_ = -1;
 };
 
 } // namespace tal

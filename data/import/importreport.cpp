@@ -33,16 +33,13 @@ QString CheckReport::refusal(bool addMissing, const QString &noun) const
     return {};
 }
 
-QString CheckReport::summary(const QString &noun) const
+QString CheckReport::summary(bool addMissing, const QString &noun) const
 {
     QString text =
         QStringLiteral("%1 %2 para importar, %3 com uma linha de histórico.").arg(rows).arg(noun).arg(historyRows);
-    if (rowsWithProblems > 0)
-        text += QStringLiteral(" Linhas com problemas: %1 (%2 problemas no total); corrija-as no ficheiro.")
-                    .arg(rowsWithProblems)
-                    .arg(problemCount);
-    if (const qint64 missingTexts = missingCount(); missingTexts > 0)
-        text += QStringLiteral(" Descrições que não existem nas listas do catálogo: %1.").arg(missingTexts);
+    if (const qint64 missingTexts = missingCount(); addMissing && missingTexts > 0)
+        text += missingTexts == 1 ? QStringLiteral(" Uma descrição será acrescentada às listas.")
+                                  : QStringLiteral(" %1 descrições serão acrescentadas às listas.").arg(missingTexts);
     return text;
 }
 

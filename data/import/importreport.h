@@ -47,8 +47,9 @@ struct CheckReport {
     std::vector<PreviewRow> preview;
 
     qint64 missingCount() const;
-    /// "120 moedas para importar, 80 com uma linha de histórico." and what stands in the way.
-    QString summary(const QString &noun) const;
+    /// "120 moedas para importar, 80 com uma linha de histórico.", and the descriptions to be added
+    /// (what stands in the way is the refusal's to say).
+    QString summary(bool addMissing, const QString &noun) const;
     /// Why nothing can be written (empty when everything can): problems, no column chosen, no row,
     /// or descriptions missing that the collector has not agreed to add. `noun` names the items.
     QString refusal(bool addMissing, const QString &noun) const;

@@ -9,6 +9,7 @@
 #include "search/Ufiltro_dados.h"
 #include "tests/search/driving.h"
 #include "tests/support/fakemessages.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcatalogue.h"
 #include "tests/support/typing.h"
 #include "ui/look/colours.h"
@@ -103,11 +104,13 @@ private slots:
 
     void importsThroughTheDialog();
     void aColumnGivenAnotherField();
+    void aFieldTheColumnCannotFillIsGivenBack();
     void problemsKeepEveryRowOut();
     void filesRefusedBeforeTheDialog_data();
     void filesRefusedBeforeTheDialog();
     void refusedWhileEditingOrWithoutTheRight();
     void whatTheFilterExportsImportsBack();
+    void screenshots();
 
 private:
     QString table() const { return banknote_ ? u"nota"_s : u"moeda"_s; }
@@ -215,7 +218,7 @@ void TestImport::importsThroughTheDialog()
     QCOMPARE(mapped, (QStringList{noun(), u"Ano"_s, u"País"_s, u"Cod. Pessoal"_s, u"Valor Colecção (histórico)"_s,
                                   u"Moeda do valor de colecção (histórico)"_s}));
     QCOMPARE(missing, QStringList{u"País (lista PAIS): Macau"_s});
-    QCOMPARE(previewHeaders, (QStringList{u"Linha"_s} + mapped + QStringList{u"Problemas"_s}));
+    QCOMPARE(previewHeaders, (QStringList{u"Linha"_s, u"Problemas"_s} + mapped));
     QCOMPARE(previewRows, 2);
     const QString plural = table() + u's';
     QCOMPARE(boxes().texts(),
@@ -261,11 +264,12 @@ void TestImport::aColumnGivenAnotherField()
         auto *second = child<QComboBox>(&d, u"cbCampo2"_s);
         second->setFocus();
         typeText(second, u"Cod. Universal"_s);
+        QTest::qWait(ImportDialog::kSettleMs + 100);
         for (int c = 1; c <= 3; ++c)
             after << child<QComboBox>(&d, u"cbCampo%1"_s.arg(c))->currentText();
-        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search, not more of the last
         third->setFocus();
         typeText(third, u"Ano"_s);
+        QTest::qWait(ImportDialog::kSettleMs + 100);
         previewHeaders = headers(child<QTableWidget>(&d, u"tbPrevisao"_s));
         QTest::mouseClick(child<QPushButton>(&d, u"btImportar"_s), Qt::LeftButton);
     });
@@ -273,10 +277,43 @@ void TestImport::aColumnGivenAnotherField()
     QVERIFY(dialog.shown);
     QCOMPARE(before, (QStringList{noun(), u"Ano"_s, u"(não importar)"_s}));
     QCOMPARE(after, (QStringList{noun(), u"Cod. Universal"_s, u"(não importar)"_s}));
-    QCOMPARE(previewHeaders, (QStringList{u"Linha"_s, noun(), u"Cod. Universal"_s, u"Ano"_s, u"Problemas"_s}));
+    QCOMPARE(previewHeaders, (QStringList{u"Linha"_s, u"Problemas"_s, noun(), u"Cod. Universal"_s, u"Ano"_s}));
     const db::ResultSet rows = db().query(u"select descricao_"_s + table() + u", ano, cod_universal from "_s + table());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.rows[0], (db::Row{u"Dobra"_s, u"KM 12"_s, u"1750"_s}));
+}
+
+void TestImport::aFieldTheColumnCannotFillIsGivenBack()
+{
+    // A column of references given the country list: more countries missing than any list lacks.
+    QString text = u"%1;Referência\r\n"_s.arg(noun());
+    for (int i = 0; i <= 10000; ++i)
+        text += u"Moeda %1;REF-%1\r\n"_s.arg(i);
+    const QString path = file(text);
+    open(*app_);
+    QString chosen;
+    QString summary;
+    bool stayed = false;
+    WhenDialogShown dialog([&](ImportDialog &d) {
+        auto *second = child<QComboBox>(&d, u"cbCampo2"_s);
+        second->setFocus();
+        typeText(second, u"País"_s);
+        QTest::qWait(ImportDialog::kSettleMs + 100);
+        chosen = second->currentText();
+        summary = child<QLabel>(&d, u"lbResumo"_s)->text();
+        stayed = d.isVisible();
+        QTest::mouseClick(child<QPushButton>(&d, u"btCancelar"_s), Qt::LeftButton);
+    });
+    clickImport(path);
+    QVERIFY(dialog.shown);
+    QVERIFY(stayed);
+    QCOMPARE(chosen, u"(não importar)"_s);
+    QVERIFY2(summary.startsWith(u"10001 %1s para importar"_s.arg(table())), qPrintable(summary));
+    QCOMPARE(boxes().texts(),
+             QStringList{u"A coluna \"Referência\" tem mais de 10000 valores diferentes que não existem na lista "
+                         u"\"País\": confirme que é esse o campo que ela preenche!!"_s});
+    QCOMPARE(count(table()), 0);
+    QCOMPARE(count(u"pais"_s), 0);
 }
 
 void TestImport::problemsKeepEveryRowOut()
@@ -309,9 +346,10 @@ void TestImport::problemsKeepEveryRowOut()
     QCOMPARE(problems[1], u"Linha 4: \"muito\" não é um número (campo \"Valor Compra (histórico)\")"_s);
     QCOMPARE(problems[2], u"Linha 5: a linha tem 6 campos e o cabeçalho só tem 5"_s);
     QVERIFY2(problems[3].startsWith(u"Linha 5: \"30/02/2003\" não é uma data"_s), qPrintable(problems[3]));
-    QVERIFY(summary.startsWith(
-        u"4 %1s para importar, 3 com uma linha de histórico. Linhas com problemas: 3 (4 problemas no total)"_s.arg(
-            table())));
+    QCOMPARE(
+        summary,
+        u"4 %1s para importar, 3 com uma linha de histórico. 3 linhas do ficheiro têm problemas (4 no "
+        u"total). Corrija-as na folha de cálculo e importe de novo: nenhuma das %1s foi importada!!"_s.arg(table()));
     QCOMPARE(shade, look::kProblem);
     QCOMPARE(
         boxes().texts(),
@@ -435,6 +473,29 @@ void TestImport::whatTheFilterExportsImportsBack()
     QCOMPARE(sortedRows(second.readAll()), sortedRows(before));
     QVERIFY(before.contains("\"Cruzado \"\"novo\"\"; de ouro\""));
     QVERIFY(before.contains("1234") && before.contains("10"));
+}
+
+void TestImport::screenshots()
+{
+    // A tool rather than a test: scripts/screenshots runs it with TALERIUM_SCREENSHOTS set.
+    if (qEnvironmentVariableIsEmpty("TALERIUM_SCREENSHOTS"))
+        QSKIP("pictures of the screens: run scripts/screenshots");
+    cat_->addLookup(u"pais"_s, u"Portugal"_s);
+    cat_->addLookup(u"moeda_utilizada"_s, u"Euro"_s);
+    const QString path = file(u"%1;Ano;País;Valor Compra;Moeda;Data Aquisição;Nº catálogo\r\n"
+                              u"1 Escudo Bronze;1927;Portugal;12,50;Euro;17/05/2023;KM 576\r\n"
+                              u"50 Centavos;1928;Portugal;3;Euro;;KM 577\r\n"
+                              u"5 Patacas;1952;Macau;40;Euro;2023-06-01;KM 3\r\n"
+                              u"Dracma;1976;Ελλάδα;abc;;;\r\n"_s.arg(noun()));
+    open(*app_);
+    test::screenshot(form_.get(), banknote_ ? u"Fnota_importar"_s : u"Fmoeda_importar"_s);
+    WhenDialogShown dialog([&](ImportDialog &d) {
+        QTest::qWait(20);
+        test::screenshot(&d, banknote_ ? u"Fimportar_notas"_s : u"Fimportar_moedas"_s);
+        d.reject();
+    });
+    clickImport(path);
+    QVERIFY(dialog.shown);
 }
 
 QTEST_MAIN(TestImport)

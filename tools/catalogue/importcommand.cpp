@@ -103,7 +103,7 @@ int runImportCommand(const QStringList &arguments)
         say(stdout, QStringLiteral("Ficheiro: %1 (%2)").arg(paths[1], importer.format().description()));
         listColumns(importer);
         const CheckReport &report = importer.check();
-        say(stdout, report.summary(importer.target().noun));
+        say(stdout, report.summary(importer.addMissing(), importer.target().noun));
         if (listObstacles(importer))
             return 1;
         const WriteReport written = importer.write();
