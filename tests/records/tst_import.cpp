@@ -368,7 +368,7 @@ void TestImport::filesRefusedBeforeTheDialog_data()
                                    << u"O ficheiro \"folha.csv\" só tem a linha de cabeçalho: não há linhas para "
                                       u"importar!!"_s;
     QTest::newRow("a spreadsheet not saved as CSV")
-        << QByteArray("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16)
+        << QByteArray("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 14)
         << u"O ficheiro \"folha.csv\" não é um ficheiro de texto (CSV): parece ser um ficheiro binário. Guarde a folha "
            u"de cálculo como CSV e importe esse ficheiro!!"_s;
 }

@@ -24,6 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+/// AddressSanitizer holds freed memory back for a while: the peak says nothing of what is held.
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 /// Peak resident memory of this process so far, in KiB.
 qint64 peakKb()
 {
@@ -269,7 +276,7 @@ void TestImporter::filesThatCannotBeImported_data()
     QTest::newRow("a header only") << utf8("Moeda;Ano\r\n")
                                    << u"O ficheiro \"fichas.csv\" só tem a linha de cabeçalho: não há linhas para "
                                       u"importar!!"_s;
-    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24)
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20)
                                << u"O ficheiro \"fichas.csv\" não é um ficheiro de texto (CSV): parece ser um ficheiro "
                                   u"binário. Guarde a folha de cálculo como CSV e importe esse ficheiro!!"_s;
     QTest::newRow("a NUL further down") << utf8("Moeda;Ano\nA;1\n") + QByteArray(70000, 'x') + QByteArray(1, '\0')
@@ -324,7 +331,7 @@ void TestImporter::aGigabyteFileIsRefusedWithoutReadingIt()
             QVERIFY2(w.text().contains(u"não é um ficheiro de texto (CSV)"_s), qPrintable(w.text()));
         }
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(peakKb() - before < 64 * 1024, qPrintable(QString::number(peakKb() - before)));
+        QVERIFY2(!kMemoryMeasured || peakKb() - before < 64 * 1024, qPrintable(QString::number(peakKb() - before)));
         QFile::remove(path);
     }
     QCOMPARE(count(u"moeda"_s), 0);
@@ -584,7 +591,7 @@ void TestImporter::memoryDoesNotGrowWithTheFile()
     const qint64 before = peakKb();
     const CheckReport &report = imp->check();
     QCOMPARE(report.rows, 300000);
-    QVERIFY2(peakKb() - before < 16 * 1024, qPrintable(QString::number(peakKb() - before)));
+    QVERIFY2(!kMemoryMeasured || peakKb() - before < 16 * 1024, qPrintable(QString::number(peakKb() - before)));
 }
 
 void TestImporter::theCatalogueCommand_data()
