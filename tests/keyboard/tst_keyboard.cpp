@@ -567,7 +567,7 @@ void TestKeyboard::tabLeavesTheHistoryGrid()
     QCOMPARE(focused(), gridView());
     press(Qt::Key_F2);
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focusedName(), QStringLiteral("btImportar")); // the main bar's last button
+    QCOMPARE(focusedName(), QStringLiteral("btImportar"));           // the main bar's last button
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert); // nothing saved on the way
     QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
 }
