@@ -3,6 +3,7 @@
 #include "records/itemform.h"
 
 #include "records/historygrid.h"
+#include "records/itemimport.h"
 #include "records/photobox.h"
 #include "ui/look/artwork.h"
 #include "ui/look/colours.h"
@@ -225,6 +226,8 @@ void ItemForm::buildMainBar(ScreenParts &parts)
                                        [this] { cxButton21Click(); });
     mainButtons << mainBar_->addButton(QStringLiteral("cxButton22"), QStringLiteral("Filtro de Dados"),
                                        [this] { cxButton22Click(); });
+    mainButtons << mainBar_->addButton(QStringLiteral("btImportar"), QStringLiteral("Importar…"),
+                                       [this] { importInto(*this, main_->connection()); });
     mainBar_->setFixedHeight(33);
     mainBar_->layout()->setContentsMargins(4, 3, 4, 3);
     parts.focusOrder << mainButtons;

@@ -515,7 +515,7 @@ void TestKeyboard::tabLeavesTheHistoryGrid()
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusedName(), QStringLiteral("cxGrid1DBTableView1"));
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focusedName(), QStringLiteral("cxButton22"));
+    QCOMPARE(focusedName(), QStringLiteral("btImportar")); // the main bar's last button
     press(Qt::Key_Tab);
     QCOMPARE(focusedName(), QStringLiteral("cxGrid1DBTableView1"));
     // Arrows still move between cells.
@@ -547,7 +547,7 @@ void TestKeyboard::tabLeavesTheHistoryGrid()
     QCOMPARE(focused(), gridView());
     press(Qt::Key_F2);
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focusedName(), QStringLiteral("cxButton22"));
+    QCOMPARE(focusedName(), QStringLiteral("btImportar"));           // the main bar's last button
     QCOMPARE(form_->historyQuery().state(), Dataset::State::Insert); // nothing saved on the way
     QCOMPARE(boxes().count(MessageRequest::Kind::Warning), 1);
 }

@@ -1314,10 +1314,10 @@ void TestItemForms::focusOrderAndEnter()
     expected.insert(photos, u"Image3"_s);
     expected.insert(photos, u"Image2"_s);
     expected << QStringList{
-        u"cxButton1"_s,           u"cxButton2"_s,  u"cxButton3"_s,  u"cxButton4"_s,  u"cxButton5"_s,  u"cxButton6"_s,
-        u"cxButton7"_s,           u"cxButton9"_s,  u"cxButton8"_s,  u"cxButton10"_s, u"cxButton21"_s, u"cxButton22"_s,
-        u"cxGrid1DBTableView1"_s, u"cxButton12"_s, u"cxButton13"_s, u"cxButton14"_s, u"cxButton15"_s, u"cxButton16"_s,
-        u"cxButton20"_s,          u"cxButton17"_s, u"cxButton19"_s, u"cxButton18"_s};
+        u"cxButton1"_s,  u"cxButton2"_s,           u"cxButton3"_s,  u"cxButton4"_s,  u"cxButton5"_s,  u"cxButton6"_s,
+        u"cxButton7"_s,  u"cxButton9"_s,           u"cxButton8"_s,  u"cxButton10"_s, u"cxButton21"_s, u"cxButton22"_s,
+        u"btImportar"_s, u"cxGrid1DBTableView1"_s, u"cxButton12"_s, u"cxButton13"_s, u"cxButton14"_s, u"cxButton15"_s,
+        u"cxButton16"_s, u"cxButton20"_s,          u"cxButton17"_s, u"cxButton19"_s, u"cxButton18"_s};
 
     QStringList order;
     QWidget *w = find<QWidget>(QStringLiteral("cxTextEdit6"));

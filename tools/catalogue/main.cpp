@@ -3,8 +3,10 @@
 // reached with ISC_USER / ISC_PASSWORD.
 // talerium-catalogue backup | restore | check ...: backups, in command.h.
 // talerium-catalogue photos CATALOGUE [PHOTO-STORE]: where the photos are, in photoscommand.h.
+// talerium-catalogue import ...: a spreadsheet's rows, in importcommand.h.
 
 #include "tools/catalogue/command.h"
+#include "tools/catalogue/importcommand.h"
 #include "tools/catalogue/photoscommand.h"
 #include "data/catalogue/catalogue.h"
 #include "data/catalogue/seed.h"
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
         return tal::backup::runCommand(QCoreApplication::arguments().mid(1));
     if (argc > 1 && tal::photos::isPhotosCommand(QString::fromLocal8Bit(argv[1])))
         return tal::photos::runPhotosCommand(QCoreApplication::arguments().mid(1));
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("import"))
+        return tal::import::runImportCommand(QCoreApplication::arguments().mid(2));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -15,6 +15,10 @@ inline const QColor kText{38, 38, 38};
 inline const QColor kLine{225, 225, 225};
 /// Footers of grids.
 inline const QColor kFooter{240, 240, 240};
+/// A row that cannot be taken as it is (an import's preview).
+inline const QColor kProblem{255, 222, 222};
+/// A row that asks for the collector's consent (descriptions to add to a list).
+inline const QColor kNotice{255, 244, 204};
 
 /// `sheet` with each colour's name (@accent, @text, @line, @footer) replaced by the colour.
 QString styleSheet(QString sheet);
