@@ -114,7 +114,8 @@ void PrintPreview::showPage(int page)
         pageBox_->setValue(page_);
     }
     pages_->setText(QStringLiteral("de %1").arg(pageCount()));
-    render();
+    if (isVisible())
+        render(); // else when shown, at the width it is shown at
 }
 
 void PrintPreview::render()
@@ -230,6 +231,13 @@ void PrintPreview::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (zoom_ <= 0 && isVisible())
         render();
+}
+
+void PrintPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (zoom_ <= 0)
+        render(); // the page's width now fits the window as shown
 }
 
 } // namespace tal
