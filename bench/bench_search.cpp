@@ -231,7 +231,9 @@ void formPhase(const QString &path, const Case &c, Report &report, const QString
     });
     QString total;
     t0 = Clock::now();
-    if (auto *f = qobject_cast<TFfiltro *>(form.get())) {
+    if (auto *f = qobject_cast<TFfiltro *>(form.get()); f && !sortField.isEmpty()) {
+        f->Qdados().open(connection, f->buildStatement()); // the list to sort; its total does not matter here
+    } else if (f) {
         if (!f->cxButton1Click())
             throw std::runtime_error("the filter did not list");
         total = f->footerText();
