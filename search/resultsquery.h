@@ -39,6 +39,9 @@ struct ResultsQuery {
         if (by.isEmpty())
             return order;
         const QString direction = descending ? QStringLiteral(" desc") : QString();
+        // By the key alone the server walks the key's index: the first rows come at once.
+        if (by == key)
+            return QStringLiteral("order by ") + key + direction;
         return QStringLiteral("order by ") + by + direction + QStringLiteral(", ") + key + direction;
     }
     /// `select` (`sql` or `keysSql`) with that ordering.

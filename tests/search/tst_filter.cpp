@@ -1168,6 +1168,15 @@ void TestFilter::screenshots()
     fill(filter_.get(), {{QStringLiteral("cxfiltro"), QStringLiteral("Moedas")}});
     click(filter_.get(), "cxButton1");
     screenshot(filter_.get(), QStringLiteral("filtro"));
+    // The print preview of the same list, every criterion in its header.
+    fill(filter_.get(), everyCriterion());
+    QTimer::singleShot(0, this, [this] {
+        auto *preview = qobject_cast<PrintPreview *>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        const auto closing = qScopeGuard([preview] { preview->reject(); });
+        screenshot(preview, QStringLiteral("filtro_previsualizacao"));
+    });
+    click(filter_.get(), "cxButton2");
 }
 
 QTEST_MAIN(TestFilter)
