@@ -2,7 +2,7 @@
 // of the same statements, on a catalogue of coins with three history rows each. Every phase runs
 // in a fresh child process, so each peak memory is its own.
 //
-//   bench_search [--sizes 1000000] [--dir FOLDER]
+//   bench_search [--sizes 1000000] [--dir FOLDER] [--reuse] [--parts form,sort,preview,csv,print,containing]
 
 #include "benchsupport.h"
 #include "coincatalogue.h"
@@ -15,14 +15,17 @@
 #include "search/Upesquisa.h"
 #include "search/criteriagrid.h"
 #include "search/printout.h"
+#include "search/printpreview.h"
 #include "search/resultsgrid.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTableView>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <firebird/Interface.h>
@@ -73,20 +76,29 @@ void setCriteria(CriteriaGrid &grid, const Case &c)
     }
 }
 
-/// The statement a case runs, with its parameters.
-std::pair<QString, QVariantList> statementOf(db::Connection &connection, const Case &c)
+/// The statement a case runs, with its parameters, orderings and key pass.
+ResultsQuery statementOf(db::Connection &connection, const Case &c)
 {
     if (c.filter) {
         TFfiltro form(connection);
         setCriteria(form.criteria(), c);
-        const TFfiltro::Statement s = form.buildStatement();
-        return {s.sql, s.params};
+        return form.buildStatement();
     }
     TFpesquisa form(connection, coinKind());
     form.FormShow();
     setCriteria(form.criteria(), c);
-    const TFpesquisa::Statement s = form.buildStatement();
-    return {s.sql, s.params};
+    return form.buildStatement();
+}
+
+/// The sortable columns of a case's grid, by their results' names, left to right.
+QStringList sortFields(const Case &c)
+{
+    static const QStringList filter{QStringLiteral("ID"),       QStringLiteral("DESCRICAO"),     QStringLiteral("ANO"),
+                                    QStringLiteral("FORMATO"),  QStringLiteral("EPOCA"),         QStringLiteral("PAIS"),
+                                    QStringLiteral("COLECCAO"), QStringLiteral("VALOR_COLECCAO")};
+    static const QStringList search{QStringLiteral("ID"), QStringLiteral("DESCRICAO"), QStringLiteral("COLECCAO"),
+                                    QStringLiteral("CODIGO_PESSOAL")};
+    return c.filter ? filter : search;
 }
 
 /// The same statement with its values written in, for the raw fetch that binds nothing (the
@@ -180,8 +192,9 @@ void rawPhase(const QString &path, const QString &statement, int repeats, Report
     report.put(QStringLiteral("raw.bytes"), qint64(length) * rows);
 }
 
-/// The form itself: "Ver Dados" to the first rows drawn, and (filter) to the total shown.
-void formPhase(const QString &path, const Case &c, Report &report)
+/// The form itself: "Ver Dados" to the first rows drawn, and (filter) to the total shown; with
+/// `sortField`, from a click on that column's header to the first rows drawn in its order.
+void formPhase(const QString &path, const Case &c, Report &report, const QString &sortField = {})
 {
     db::Connection connection;
     connection.setDatabase(path);
@@ -205,7 +218,7 @@ void formPhase(const QString &path, const Case &c, Report &report)
 
     // The first rows on screen: the grid paints them as soon as they have come.
     double firstMs = -1;
-    const auto t0 = Clock::now();
+    Clock::time_point t0;
     double dataMs = -1;
     QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, [&] {
         if (view->model()->rowCount() == 0)
@@ -217,14 +230,30 @@ void formPhase(const QString &path, const Case &c, Report &report)
             firstMs = msSince(t0);
     });
     QString total;
-    if (auto *f = qobject_cast<TFfiltro *>(form.get())) {
+    t0 = Clock::now();
+    if (auto *f = qobject_cast<TFfiltro *>(form.get()); f && !sortField.isEmpty()) {
+        f->Qdados().open(connection, f->buildStatement()); // the list to sort; its total does not matter here
+    } else if (f) {
         if (!f->cxButton1Click())
             throw std::runtime_error("the filter did not list");
         total = f->footerText();
     } else {
         static_cast<TFpesquisa *>(form.get())->cxButton2Click();
     }
-    const double allMs = msSince(t0);
+    double allMs = msSince(t0);
+    if (!sortField.isEmpty()) {
+        auto *model = static_cast<ResultsModel *>(view->model());
+        int column = -1;
+        for (size_t i = 0; i < model->resultColumns().size(); ++i)
+            if (model->resultColumns()[i].field == sortField)
+                column = int(i);
+        firstMs = dataMs = -1;
+        t0 = Clock::now();
+        emit view->horizontalHeader()->sectionClicked(column); // as a click on its header
+        allMs = msSince(t0);
+        if (model->sortField() != sortField)
+            throw std::runtime_error("the grid did not sort");
+    }
     if (firstMs < 0)
         firstMs = dataMs = allMs; // nothing found: the empty grid is what shows
     // Drawing the grid as it stands again: what the screen itself costs.
@@ -235,6 +264,10 @@ void formPhase(const QString &path, const Case &c, Report &report)
     report.put(QStringLiteral("form.done_ms"), allMs);
     report.put(QStringLiteral("form.rows_fetched"), qint64(view->model()->rowCount()));
     report.put(QStringLiteral("form.total"), total);
+    if (auto *f = qobject_cast<TFfiltro *>(form.get()))
+        report.put(QStringLiteral("form.count"), f->countText());
+    else
+        report.put(QStringLiteral("form.count"), static_cast<TFpesquisa *>(form.get())->countText());
     report.put(QStringLiteral("form.rss_before_kb"), rssBefore);
     report.put(QStringLiteral("form.peak_kb"), peakRssKb());
     if (c.filter) {
@@ -254,9 +287,10 @@ void printPhase(const QString &path, int items, const QString &pdf, Report &repo
 {
     db::Connection connection;
     connection.setDatabase(path);
-    auto [sql, params] = statementOf(connection, cases()[3]);
-    sql += QStringLiteral("\nand a.id<=?");
-    params << items;
+    ResultsQuery query = statementOf(connection, cases()[3]);
+    query.sql += QStringLiteral("\nand a.id<=?");
+    query.keysSql += QStringLiteral("\nand a.id<=?");
+    query.params << items;
     std::vector<PrintColumn> columns = {
         {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição "), 155},
         {QStringLiteral("ANO"), QStringLiteral("Ano"), 48},
@@ -266,15 +300,18 @@ void printPhase(const QString &path, int items, const QString &pdf, Report &repo
         {QStringLiteral("COLECCAO"), QStringLiteral("Colecção"), 103},
         {QStringLiteral("VALOR_COLECCAO"), QStringLiteral("Valor Colecção"), 90, true},
     };
-    FilterPrintout printout(connection, sql, params, std::move(columns),
-                            QStringLiteral("Talerium\r\r\r\rFiltro Dados | "));
-    QPrinter printer(QPrinter::HighResolution);
-    FilterPrintout::setUpPrinter(printer);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     const qint64 rssBefore = currentRssKb();
     int pages = 0;
-    const double ms = timeMs([&] { pages = printout.print(printer); });
+    const double ms = timeMs([&] {
+        ListingKeys keys = readKeys(connection, query);
+        FilterPrintout printout(std::make_shared<KeyedRows>(connection, query, std::move(keys.keys)),
+                                std::move(columns), QStringLiteral("Talerium\r\r\r\rFiltro Dados | "), keys.total);
+        QPrinter printer(QPrinter::HighResolution);
+        FilterPrintout::setUpPrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        pages = printout.print(printer);
+    });
     report.put(QStringLiteral("print.ms"), ms);
     report.put(QStringLiteral("print.pages"), qint64(pages));
     report.put(QStringLiteral("print.rss_before_kb"), rssBefore);
@@ -282,23 +319,121 @@ void printPhase(const QString &path, int items, const QString &pdf, Report &repo
     report.put(QStringLiteral("print.pdf_kb"), QFileInfo(pdf).size() / 1024);
 }
 
+/// The data filter on screen with its kind chosen, nothing listed yet.
+std::unique_ptr<TFfiltro> filterOfKindOnly(db::Connection &connection, const QString &path)
+{
+    connection.setDatabase(path);
+    connection.connect();
+    auto form = std::make_unique<TFfiltro>(connection);
+    form->show();
+    QApplication::processEvents();
+    setCriteria(form->criteria(), cases()[3]);
+    return form;
+}
+
+/// "Imprimir" on the filter's kind-only listing, the real preview: the keys read, the preview open
+/// with its first page drawn, then its last page; memory before and after.
+void previewPhase(const QString &path, Report &report)
+{
+    db::Connection connection;
+    std::unique_ptr<TFfiltro> filter = filterOfKindOnly(connection, path);
+    TFfiltro &form = *filter;
+    const qint64 rssBefore = currentRssKb();
+    double keysMs = -1, openMs = -1, lastMs = -1, middleMs = -1;
+    qint64 rssOpen = 0, rssLast = 0;
+    int pages = 0;
+    const auto t0 = Clock::now();
+    printPreviewHook() = [&](FilterPrintout &printout, QWidget *parent) {
+        keysMs = msSince(t0);
+        const qint64 rssKeys = currentRssKb();
+        auto t = Clock::now();
+        PrintPreview preview(printout, parent);
+        preview.show(); // the first page is drawn as it is shown
+        QApplication::processEvents();
+        openMs = msSince(t);
+        rssOpen = currentRssKb() - rssKeys;
+        pages = preview.pageCount();
+        t = Clock::now();
+        preview.lastPage();
+        lastMs = msSince(t);
+        t = Clock::now();
+        preview.showPage(pages / 2);
+        middleMs = msSince(t);
+        rssLast = currentRssKb() - rssKeys;
+        report.put(QStringLiteral("preview.keys_rss_kb"), rssKeys - rssBefore);
+    };
+    form.cxButton2Click();
+    printPreviewHook() = nullptr;
+    if (pages == 0)
+        throw std::runtime_error("no preview");
+    report.put(QStringLiteral("preview.keys_ms"), keysMs);
+    report.put(QStringLiteral("preview.open_ms"), openMs);
+    report.put(QStringLiteral("preview.last_ms"), lastMs);
+    report.put(QStringLiteral("preview.middle_ms"), middleMs);
+    report.put(QStringLiteral("preview.pages"), qint64(pages));
+    report.put(QStringLiteral("preview.open_rss_kb"), rssOpen);
+    report.put(QStringLiteral("preview.last_rss_kb"), rssLast);
+    report.put(QStringLiteral("preview.peak_growth_kb"), peakRssKb() - rssBefore);
+    report.put(QStringLiteral("preview.count"), form.countText());
+}
+
+/// "Exportar para CSV…" of the filter's kind-only listing, right after "Ver Dados".
+void csvPhase(const QString &path, const QString &file, Report &report)
+{
+    db::Connection connection;
+    std::unique_ptr<TFfiltro> filter = filterOfKindOnly(connection, path);
+    TFfiltro &form = *filter;
+    if (!form.cxButton1Click())
+        throw std::runtime_error("the filter did not list");
+    auto *view = form.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"));
+    const qint64 rssBefore = currentRssKb();
+    const qint64 peakBefore = peakRssKb();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the CSV file");
+    bool written = false;
+    const double ms = timeMs([&] { written = writeCsv(out, *view->model(), view); });
+    out.close();
+    if (!written)
+        throw std::runtime_error("the CSV file was not written");
+    report.put(QStringLiteral("csv.ms"), ms);
+    report.put(QStringLiteral("csv.rss_before_kb"), rssBefore);
+    report.put(QStringLiteral("csv.peak_before_kb"), peakBefore);
+    report.put(QStringLiteral("csv.peak_kb"), peakRssKb());
+    report.put(QStringLiteral("csv.file_kb"), QFileInfo(file).size() / 1024);
+    report.put(QStringLiteral("csv.grid_rows"), qint64(view->model()->rowCount()));
+}
+
 // --- the run --------------------------------------------------------------------------------
 
-std::vector<Verdict> measure(const QString &folder, int n)
+/// The parts of a run ("--parts form,sort,..."; all when absent).
+bool runs(const QStringList &arguments, const char *part)
+{
+    const QString parts = optionValue(arguments, QStringLiteral("--parts"));
+    return parts.isEmpty() || parts.split(QLatin1Char(',')).contains(QLatin1String(part));
+}
+
+std::vector<Verdict> measure(const QStringList &arguments, const QString &folder, int n)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("search_%1.fdb").arg(n));
-    QFile::remove(path);
-    std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
-    catalogue::createWithSchema(path);
-    const double fillMs = timeMs([&] { fillCoins(path, n, QDir(folder).filePath(QStringLiteral("imagens"))); });
+    // "--reuse": a catalogue a run has left in the folder is used again, and left there.
+    const bool reuse = arguments.contains(QStringLiteral("--reuse"));
+    double fillMs = -1;
+    if (!reuse || !QFile::exists(path)) {
+        QFile::remove(path);
+        std::cerr << "N = " << n << ": creating the catalogue" << std::endl;
+        catalogue::createWithSchema(path);
+        fillMs = timeMs([&] { fillCoins(path, n, QDir(folder).filePath(QStringLiteral("imagens"))); });
+    }
     const QString loadBefore = loadAverage();
 
     std::vector<Line> lines;
     std::vector<Verdict> verdicts;
     lines.push_back({QStringLiteral("fill (execute block, %1 history rows)").arg(qint64(n) * kHistoryPerCoin),
-                     formatMs(fillMs), QString(), QString(), QString()});
+                     fillMs < 0 ? QStringLiteral("(reused)") : formatMs(fillMs), QString(), QString(), QString()});
     const int repeats = n >= 1000000 ? 3 : 5;
-    for (size_t i = 0; i < cases().size(); ++i) {
+    std::vector<double> rawLastOf(cases().size(), -1);
+    for (size_t i = 0; i < cases().size() && runs(arguments, "form"); ++i) {
         const Case &c = cases()[i];
         std::cerr << "N = " << n << ": " << c.name << std::endl;
         const QString index = QString::number(i);
@@ -316,6 +451,7 @@ std::vector<Verdict> measure(const QString &folder, int n)
         const Figures &f = *last;
         const double rawFirst = raw.num(QStringLiteral("raw.first.median"));
         const double rawLast = raw.num(QStringLiteral("raw.last.median"));
+        rawLastOf[i] = rawLast;
         const double rawKb = raw.num(QStringLiteral("raw.bytes")) / 1024;
         const QString name = QString::fromUtf8(c.name);
         lines.push_back({name + QStringLiteral(": raw first row / last row (%1 rows, %2)")
@@ -339,7 +475,7 @@ std::vector<Verdict> measure(const QString &folder, int n)
             const bool totalOk = done.median() <= 1.2 * rawLast &&
                                  f.text(QStringLiteral("form.total")) == f.text(QStringLiteral("form.total_expected"));
             lines.push_back(
-                {name + QStringLiteral(": total shown (%1, expected %2)")
+                {name + QStringLiteral(": count and total shown (%1, expected %2)")
                             .arg(f.text(QStringLiteral("form.total")), f.text(QStringLiteral("form.total_expected"))),
                  formatMs(done.median()), formatRatio(done.median(), rawLast),
                  QStringLiteral("<= 1.2x raw last row, right"), verdict(totalOk)});
@@ -351,9 +487,83 @@ std::vector<Verdict> measure(const QString &folder, int n)
                              formatKb(grown), formatRatio(grown, rawKb), QStringLiteral("< 0.5x raw result"),
                              verdict(memOk)});
             verdicts.push_back({name + QStringLiteral(", memory"), memOk});
+        } else {
+            lines.push_back({name + QStringLiteral(": count shown (%1)").arg(f.text(QStringLiteral("form.count"))),
+                             formatMs(done.median()), formatRatio(done.median(), rawLast), QString(), QString()});
         }
     }
-    for (int v = 0; v < 3; ++v) {
+    // A click on each column's header: the grid lists again in that order, sorted by the server.
+    // Once each: a sort of every row costs the server the same each time.
+    for (const size_t i : {size_t(0), size_t(3)}) {
+        if (!runs(arguments, "sort"))
+            break;
+        const Case &c = cases()[i];
+        const QString index = QString::number(i);
+        for (const QString &field : sortFields(c)) {
+            std::cerr << "N = " << n << ": " << c.name << ", sorted by " << field.toStdString() << std::endl;
+            const Figures raw = runChild(
+                {QStringLiteral("--phase"), QStringLiteral("raw-sorted"), path, index, QStringLiteral("1"), field});
+            const Figures f = runChild({QStringLiteral("--phase"), QStringLiteral("form"), path, index, field});
+            const double rawFirst = raw.num(QStringLiteral("raw.first.median"));
+            const double formFirst = f.num(QStringLiteral("form.first_ms"));
+            const bool ok = formFirst - f.num(QStringLiteral("form.paint_ms")) <= 1.2 * rawFirst;
+            lines.push_back({QString::fromUtf8(c.name) +
+                                 QStringLiteral(": header \"%1\" clicked, first rows on screen (raw first row %2)")
+                                     .arg(field, formatMs(rawFirst)),
+                             formatMs(formFirst), formatRatio(formFirst, rawFirst),
+                             QStringLiteral("<= 1.2x raw first row + drawing"), verdict(ok)});
+            verdicts.push_back({QString::fromUtf8(c.name) + QStringLiteral(", sorted by ") + field, ok});
+        }
+    }
+    if (runs(arguments, "preview")) {
+        std::cerr << "N = " << n << ": print preview" << std::endl;
+        const Figures keysRaw = runChild(
+            {QStringLiteral("--phase"), QStringLiteral("raw-keys"), path, QStringLiteral("3"), QStringLiteral("1")});
+        const Figures p = runChild({QStringLiteral("--phase"), QStringLiteral("preview"), path});
+        const double rawKeys = keysRaw.num(QStringLiteral("raw.last.median"));
+        lines.push_back({QStringLiteral("\"Imprimir\", kind only: every key and the total in one pass (%1; raw "
+                                        "key pass %2, raw listing %3)")
+                             .arg(p.text(QStringLiteral("preview.count")), formatMs(rawKeys), formatMs(rawLastOf[3])),
+                         formatMs(p.num(QStringLiteral("preview.keys_ms"))),
+                         formatRatio(p.num(QStringLiteral("preview.keys_ms")), rawKeys), QString(), QString()});
+        const bool openOk = p.num(QStringLiteral("preview.open_ms")) < 1000;
+        lines.push_back({QStringLiteral("preview open, first page drawn (%1 pages)")
+                             .arg(qint64(p.num(QStringLiteral("preview.pages")))),
+                         formatMs(p.num(QStringLiteral("preview.open_ms"))), QString(), QStringLiteral("< 1 s"),
+                         verdict(openOk)});
+        verdicts.push_back({QStringLiteral("preview open"), openOk});
+        const bool lastOk = p.num(QStringLiteral("preview.last_ms")) < 2000;
+        lines.push_back({QStringLiteral("preview: to the last page / to the middle one"),
+                         formatMs(p.num(QStringLiteral("preview.last_ms"))) + QStringLiteral(" / ") +
+                             formatMs(p.num(QStringLiteral("preview.middle_ms"))),
+                         QString(), QStringLiteral("< 2 s"), verdict(lastOk)});
+        verdicts.push_back({QStringLiteral("preview, last page"), lastOk});
+        const double grown = p.num(QStringLiteral("preview.peak_growth_kb"));
+        const bool memOk = grown <= 50 * 1024;
+        lines.push_back({QStringLiteral("\"Imprimir\" to the last page: memory growth (keys %1, preview %2)")
+                             .arg(formatKb(p.num(QStringLiteral("preview.keys_rss_kb"))),
+                                  formatKb(p.num(QStringLiteral("preview.last_rss_kb")))),
+                         formatKb(grown), QString(), QStringLiteral("<= 50 MiB"), verdict(memOk)});
+        verdicts.push_back({QStringLiteral("preview memory"), memOk});
+    }
+    if (runs(arguments, "csv")) {
+        std::cerr << "N = " << n << ": CSV export" << std::endl;
+        const QString file = QDir(folder).filePath(QStringLiteral("filtro_%1.csv").arg(n));
+        const Figures e = runChild({QStringLiteral("--phase"), QStringLiteral("csv"), path, file});
+        QFile::remove(file);
+        lines.push_back({QStringLiteral("\"Exportar para CSV…\", kind only: every row written (%1; raw listing %2)")
+                             .arg(formatKb(e.num(QStringLiteral("csv.file_kb"))), formatMs(rawLastOf[3])),
+                         formatMs(e.num(QStringLiteral("csv.ms"))),
+                         formatRatio(e.num(QStringLiteral("csv.ms")), rawLastOf[3]), QString(), QString()});
+        const double grown = e.num(QStringLiteral("csv.peak_kb")) - e.num(QStringLiteral("csv.rss_before_kb"));
+        const bool flat = grown <= 16 * 1024;
+        lines.push_back({QStringLiteral("CSV export: memory growth (peak %1; the grid kept %2 rows)")
+                             .arg(formatKb(e.num(QStringLiteral("csv.peak_kb"))))
+                             .arg(qint64(e.num(QStringLiteral("csv.grid_rows")))),
+                         formatKb(grown), QString(), QStringLiteral("<= 16 MiB, not the file's size"), verdict(flat)});
+        verdicts.push_back({QStringLiteral("CSV export memory"), flat});
+    }
+    for (int v = 0; v < 3 && runs(arguments, "containing"); ++v) {
         std::cerr << "N = " << n << ": containing, " << kContaining[v][0] << std::endl;
         const Figures raw = runChild({QStringLiteral("--phase"), QStringLiteral("raw-containing"), path,
                                       QString::number(v), QString::number(repeats)});
@@ -365,7 +575,7 @@ std::vector<Verdict> measure(const QString &folder, int n)
     // The printout, to PDF: 10,000 items, then ten times as many (memory must not follow the pages).
     double peak10k = 0;
     for (const int items : {10000, 100000}) {
-        if (items > n)
+        if (items > n || !runs(arguments, "print"))
             continue;
         std::cerr << "N = " << n << ": printing " << items << " items" << std::endl;
         const QString pdf = QDir(folder).filePath(QStringLiteral("listagem_%1.pdf").arg(items));
@@ -399,7 +609,8 @@ std::vector<Verdict> measure(const QString &folder, int n)
     lines.insert(lines.begin(),
                  Line{QStringLiteral("machine load (1, 5, 15 min) before / after"),
                       loadBefore + QStringLiteral(" / ") + loadAverage(), QString(), QString(), QString()});
-    QFile::remove(path);
+    if (!reuse)
+        QFile::remove(path);
     printTable(QStringLiteral("Search and filter, N = %1 coins with %2 history rows each").arg(n).arg(kHistoryPerCoin),
                lines);
     return verdicts;
@@ -412,26 +623,46 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // the paper the printout keeps goes to a settings file of its own
     const QStringList arguments = app.arguments();
     const auto searchCase = [](const QStringList &a) { return cases().at(size_t(a.value(1).toInt())); };
+    const auto rawOf = [&](const QStringList &a, const QString &field, bool keys) {
+        db::Connection connection;
+        connection.setDatabase(a.value(0));
+        const ResultsQuery q = statementOf(connection, searchCase(a));
+        connection.disconnect();
+        return withValues(q.ordered(keys ? q.keysSql : q.sql, field), q.params);
+    };
     return benchMain(
         arguments,
         QStringLiteral("Times the quick search, the data filter and its printout against the raw client-library fetch\n"
                        "of the same statements, at 1000000 coins unless --sizes says otherwise."),
         {{QStringLiteral("raw"),
+          [&](const QStringList &a, Report &r) { rawPhase(a.value(0), rawOf(a, {}, false), a.value(2).toInt(), r); }},
+         {QStringLiteral("raw-sorted"),
           [&](const QStringList &a, Report &r) {
-              db::Connection connection;
-              connection.setDatabase(a.value(0));
-              const auto [sql, params] = statementOf(connection, searchCase(a));
-              connection.disconnect();
-              rawPhase(a.value(0), withValues(sql, params), a.value(2).toInt(), r);
+              rawPhase(a.value(0), rawOf(a, a.value(3), false), a.value(2).toInt(), r);
           }},
+         {QStringLiteral("raw-keys"),
+          [&](const QStringList &a, Report &r) { rawPhase(a.value(0), rawOf(a, {}, true), a.value(2).toInt(), r); }},
          {QStringLiteral("raw-containing"),
           [](const QStringList &a, Report &r) {
               rawPhase(a.value(0), containingSql(a.value(1).toInt()), a.value(2).toInt(), r);
           }},
-         {QStringLiteral("form"), [&](const QStringList &a, Report &r) { formPhase(a.value(0), searchCase(a), r); }},
+         {QStringLiteral("form"),
+          [&](const QStringList &a, Report &r) { formPhase(a.value(0), searchCase(a), r, a.value(2)); }},
+         {QStringLiteral("preview"), [](const QStringList &a, Report &r) { previewPhase(a.value(0), r); }},
+         {QStringLiteral("csv"), [](const QStringList &a, Report &r) { csvPhase(a.value(0), a.value(1), r); }},
+         {QStringLiteral("fill"),
+          [](const QStringList &a, Report &r) {
+              catalogue::createWithSchema(a.value(0));
+              r.put(QStringLiteral("fill.ms"), timeMs([&] { fillCoins(a.value(0), a.value(1).toInt(), a.value(2)); }));
+          }},
          {QStringLiteral("print"),
           [](const QStringList &a, Report &r) { printPhase(a.value(0), a.value(1).toInt(), a.value(2), r); }}},
-        [&] { return runSizes(arguments, {1000000}, measure, QStringLiteral("(none)")); });
+        [&] {
+            return runSizes(
+                arguments, {1000000}, [&](const QString &folder, int n) { return measure(arguments, folder, n); },
+                QStringLiteral("(none)"));
+        });
 }

@@ -75,7 +75,7 @@ TFfiltro::TFfiltro(db::Connection &connection, ItemFormOpeners openers, QWidget 
     : QDialog(parent), connection_(connection), openers_(std::move(openers)),
       Qdados_(new ResultsModel(
           {
-              {QStringLiteral("ID"), QStringLiteral("Nº"), 20, false, true},
+              {QStringLiteral("ID"), QStringLiteral("Nº"), 20, false, true, false, 7},
               {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição "), 155, false, false, true},
               {QStringLiteral("ANO"), QStringLiteral("Ano"), 48, false, false, true},
               {QStringLiteral("FORMATO"), QStringLiteral("Formato"), 103, false, false, true},
@@ -116,13 +116,13 @@ TFfiltro::TFfiltro(db::Connection &connection, ItemFormOpeners openers, QWidget 
     auto *grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid->setGeometry(265, 64, 910 - 265, 620 - 64 - 31 - 20);
-    setUpResultsView(grid, Qdados_);
+    setUpResultsView(grid, Qdados_, [this] { cxGrid1DBTableView1DblClick(); });
     cxGrid1DBTableView1 = grid;
     addExportMenu(grid, QStringLiteral("filtro"));
     footer_ = new ResultsFooter(grid, 7, this);
     footer_->setObjectName(QStringLiteral("cxGrid1DBTableView1Footer"));
     footer_->setGeometry(265, 620 - 31 - 20, 910 - 265, 20);
-    connect(grid, &QTableView::doubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
+    connect(cxVerticalGrid1, &CriteriaGrid::submitted, this, [this] { cxButton1Click(); });
 
     // The bottom strip.
     cxButton11 = new BarButton(QStringLiteral("Limpar"), this);
@@ -161,6 +161,11 @@ QString TFfiltro::footerText() const
     return footer_->text();
 }
 
+QString TFfiltro::countText() const
+{
+    return footer_->count();
+}
+
 void TFfiltro::FormCreate()
 {
     guard(this, [this] {
@@ -188,17 +193,21 @@ bool TFfiltro::validRows()
         cxVerticalGrid1->editor(kind)->setFocus();
         return false;
     }
-    // An amount that is not a number is told here, not by the database.
+    // An amount that is not a number, or reads two ways, is told here as the record forms tell it.
     const QString amount = QStringLiteral("cxvalor_coleccao");
-    if (cxVerticalGrid1->filled(amount) && !parseAmount(cxVerticalGrid1->value(amount).toString())) {
-        warn(this, QStringLiteral("Atenção o campo \"Valor de Colecção\" tem de ser um número!!"));
-        cxVerticalGrid1->editor(amount)->setFocus();
-        return false;
+    if (cxVerticalGrid1->filled(amount)) {
+        const QString problem = typedValueProblem(db::ColumnType::Double, cxVerticalGrid1->value(amount).toString(),
+                                                  cxVerticalGrid1->caption(amount));
+        if (!problem.isEmpty()) {
+            warn(this, problem);
+            cxVerticalGrid1->editor(amount)->setFocus();
+            return false;
+        }
     }
     return true;
 }
 
-TFfiltro::Statement TFfiltro::buildStatement() const
+ResultsQuery TFfiltro::buildStatement() const
 {
     const CriteriaGrid &g = *cxVerticalGrid1;
     const bool notes = g.value(QStringLiteral("cxfiltro")).toString() == kNotes;
@@ -229,25 +238,22 @@ TFfiltro::Statement TFfiltro::buildStatement() const
                                 item.historyLink.toLower() + QStringLiteral("=a.id") + history;
     const QString collectionValue =
         QStringLiteral("(select sum(f.valor_comercial) ") + itemHistory + QStringLiteral(")");
+    const QString description = QStringLiteral("a.") + item.name.toLower();
 
-    Statement s;
-    QStringList lines;
-    lines << QStringLiteral("select a.id,a.") + item.name.toLower() +
-                 QStringLiteral(" as descricao,a.ano,b.descricao as formato, c.descricao as epoca,d.descricao as "
-                                "pais,e.descricao as coleccao,") +
-                 collectionValue + QStringLiteral(" as valor_coleccao");
-    s.params << historyParams;
-    lines << QStringLiteral("from ") + item.table + QStringLiteral(" a");
-    lines << QStringLiteral("left outer join formato b on (b.id=a.cod_formato)")
-          << QStringLiteral("left outer join epoca c on (c.id=a.cod_epoca)")
-          << QStringLiteral("left outer join pais d on (d.id=a.cod_pais)")
-          << QStringLiteral("left outer join coleccao e on (e.id=a.cod_coleccao)");
-    lines << QStringLiteral("where 1=1");
+    ResultsQuery s;
+    s.params << historyParams; // the collection value's, in the select list
+    QStringList body;
+    body << QStringLiteral("from ") + item.table + QStringLiteral(" a");
+    body << QStringLiteral("left outer join formato b on (b.id=a.cod_formato)")
+         << QStringLiteral("left outer join epoca c on (c.id=a.cod_epoca)")
+         << QStringLiteral("left outer join pais d on (d.id=a.cod_pais)")
+         << QStringLiteral("left outer join coleccao e on (e.id=a.cod_coleccao)");
+    body << QStringLiteral("where 1=1");
     // Each value as its column holds it: integer codes, or the key written as text.
     const auto add = [&](const char *row, const char *line, const QVariant &value) {
         if (!filled(row))
             return;
-        lines << QLatin1String(line);
+        body << QLatin1String(line);
         s.params << value;
     };
     add("cxformato", "and a.cod_formato=?", key("cxformato"));
@@ -261,43 +267,77 @@ TFfiltro::Statement TFfiltro::buildStatement() const
     add("cxvalor_cunhagem", "and a.valor_cunhagem = ?", keyText("cxvalor_cunhagem"));
     add("cxmoeda_cunhagem", "and a.NOME_VALORES_CUNHAGEM = ?", keyText("cxmoeda_cunhagem"));
     if (!history.isEmpty()) {
-        lines << QStringLiteral("and exists (select 1 ") + itemHistory + QStringLiteral(")");
+        body << QStringLiteral("and exists (select 1 ") + itemHistory + QStringLiteral(")");
         s.params << historyParams;
     }
     add("cxcodigo_pessoal", "and a.cod_pessoal = ?", keyText("cxcodigo_pessoal"));
     if (filled("cxvalor_coleccao")) {
-        lines << QStringLiteral("and ") + collectionValue + QStringLiteral("=?");
+        // Compared at the cent: a sum of fractions (0,10 + 0,20) equals the 0,30 typed.
+        body << QStringLiteral("and cast(") + collectionValue +
+                    QStringLiteral(" as numeric(18,2))=cast(? as numeric(18,2))");
         s.params << historyParams << parseAmount(text("cxvalor_coleccao")).value_or(0);
     }
-    s.sql = lines.join(QLatin1Char('\n'));
+    const QString from = body.join(QLatin1Char('\n'));
+    s.sql = QStringLiteral("select a.id,") + description +
+            QStringLiteral(" as descricao,a.ano,b.descricao as formato, c.descricao as epoca,d.descricao as "
+                           "pais,e.descricao as coleccao,") +
+            collectionValue + QStringLiteral(" as valor_coleccao\n") + from;
+    s.keysSql = QStringLiteral("select a.id,") + collectionValue + QStringLiteral(" as valor_coleccao\n") + from;
+    s.sortKeys = {{QStringLiteral("ID"), QStringLiteral("a.id")},
+                  {QStringLiteral("DESCRICAO"), textSortKey(description, 120)},
+                  {QStringLiteral("ANO"), textSortKey(QStringLiteral("a.ano"), 80)},
+                  {QStringLiteral("FORMATO"), textSortKey(QStringLiteral("b.descricao"), 150)},
+                  {QStringLiteral("EPOCA"), textSortKey(QStringLiteral("c.descricao"), 150)},
+                  {QStringLiteral("PAIS"), textSortKey(QStringLiteral("d.descricao"), 150)},
+                  {QStringLiteral("COLECCAO"), textSortKey(QStringLiteral("e.descricao"), 150)},
+                  {QStringLiteral("VALOR_COLECCAO"), QStringLiteral("valor_coleccao")}};
     return s;
 }
 
 bool TFfiltro::cxButton1Click()
 {
+    return list(false);
+}
+
+bool TFfiltro::list(bool forPrinting)
+{
     Qdados_->close();
     footer_->setText(QString());
-    listed_ = {};
+    footer_->setCount(QString());
+    total_ = QVariant();
     if (!validRows())
         return false;
-    const Statement s = buildStatement();
+    const ResultsQuery s = buildStatement();
     WaitCursor wait;
-    if (!guard(this, [&] { Qdados_->open(connection_, s.sql, s.params); }))
+    if (forPrinting) {
+        // One pass gives every key in the order shown, the count and the total; the rows shown
+        // and printed are read by key.
+        return guard(this, [&] {
+            ListingKeys keys = readKeys(connection_, s, Qdados_->sortField(), Qdados_->sortDescending());
+            const qint64 rows = qint64(keys.keys.size());
+            const QVariant total = keys.anyValue ? QVariant(keys.total) : QVariant();
+            Qdados_->openKeyed(connection_, s, std::move(keys.keys));
+            showTotal(rows, total);
+        });
+    }
+    if (!guard(this, [&] { Qdados_->open(connection_, s); }))
         return false;
-    listed_ = s;
-    // The first rows are drawn before the total is summed over every row.
+    // The first rows are drawn before the count and total are summed over every row.
     cxGrid1DBTableView1->viewport()->repaint();
-    showTotal(s);
+    guard(this, [&] {
+        const db::ResultSet sums = connection_.query(QStringLiteral("select count(*), sum(valor_coleccao) from (\n") +
+                                                         s.sql + QStringLiteral("\n) q"),
+                                                     s.params);
+        showTotal(sums.rows.at(0).value(0).toLongLong(), sums.rows.at(0).value(1));
+    });
     return true;
 }
 
-void TFfiltro::showTotal(const Statement &s)
+void TFfiltro::showTotal(qint64 rows, const QVariant &total)
 {
-    guard(this, [&] {
-        const QVariant total = connection_.scalar(
-            QStringLiteral("select sum(valor_coleccao) from (\n") + s.sql + QStringLiteral("\n) q"), s.params);
-        footer_->setText(formatMoney(total.toDouble()));
-    });
+    total_ = total;
+    footer_->setCount(rowCountText(rows));
+    footer_->setText(formatMoney(total.toDouble()));
 }
 
 QString TFfiltro::criteriaSummary() const
@@ -338,13 +378,13 @@ QString TFfiltro::criteriaSummary() const
 
 void TFfiltro::cxButton2Click()
 {
-    if (!cxButton1Click())
+    if (!list(true))
         return;
     std::vector<PrintColumn> columns;
     for (const ResultColumn &c : Qdados_->resultColumns())
         if (!c.hidden)
             columns.push_back({c.field, c.caption, c.width, c.money});
-    FilterPrintout printout(connection_, listed_.sql, listed_.params, std::move(columns), criteriaSummary());
+    FilterPrintout printout(Qdados_->keyedRows(), std::move(columns), criteriaSummary(), total_.toDouble());
     showPrintPreview(printout, this);
 }
 

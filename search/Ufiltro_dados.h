@@ -6,6 +6,7 @@
 
 #include "data/db/dataset.h"
 #include "records/itemform.h"
+#include "search/resultsquery.h"
 
 #include <QDialog>
 
@@ -42,18 +43,20 @@ public:
     void cxButton2Click(); ///< "Imprimir"
     void cxGrid1DBTableView1DblClick();
 
-    struct Statement {
-        QString sql;
-        QVariantList params;
-    };
-    /// The statement of "Ver Dados" for the rows as they stand (the kind must be chosen).
-    Statement buildStatement() const;
+    /// The statement of "Ver Dados" for the rows as they stand (the kind must be chosen), with the
+    /// orderings the collector may choose and its key pass.
+    ResultsQuery buildStatement() const;
     /// The criteria summary of the printout's page header, lines separated by carriage returns.
     QString criteriaSummary() const;
+    /// The footer's count of the items listed ("12 registos").
+    QString countText() const;
 
 private:
     bool validRows();
-    void showTotal(const Statement &s);
+    /// "Ver Dados": the rows from a cursor, the first drawn before the count and total are summed;
+    /// for printing, every key in the order shown with the total in one pass, the rows then read by key.
+    bool list(bool forPrinting);
+    void showTotal(qint64 rows, const QVariant &total);
 
     db::Connection &connection_;
     ItemFormOpeners openers_;
@@ -65,7 +68,7 @@ private:
     BarButton *cxButton2;
     QTableView *cxGrid1DBTableView1;
     ResultsFooter *footer_;
-    Statement listed_; // what the list on screen shows
+    QVariant total_; // of the list on screen
 };
 
 } // namespace tal

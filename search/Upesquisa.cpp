@@ -26,6 +26,9 @@ QString lookupSql(const char *table)
     return QStringLiteral("Select * from ") + QLatin1String(table) + QStringLiteral("\norder by descricao");
 }
 
+/// Beyond this many items the footer says "more than" instead of counting on.
+constexpr int kCountCap = 10000;
+
 } // namespace
 
 bool TFpesquisa::servesBanknotes() const
@@ -45,7 +48,7 @@ TFpesquisa::TFpesquisa(db::Connection &connection, const ItemKind &kind, Dataset
       Qmoeda_cunhagem_(new Dataset(connection, QStringLiteral("moeda_cunhagem"), kId, this)),
       Qpesquisa_(new ResultsModel(
           {
-              {QStringLiteral("ID"), QStringLiteral("Nº"), 47},
+              {QStringLiteral("ID"), QStringLiteral("Nº"), 47, false, false, false, 7},
               {QStringLiteral("DESCRICAO"), QStringLiteral("Moeda"), 204},
               {QStringLiteral("COLECCAO"), QStringLiteral("Colecção"), 170},
               {QStringLiteral("CODIGO_PESSOAL"), QStringLiteral("Código Pessoal"), 170},
@@ -82,11 +85,14 @@ TFpesquisa::TFpesquisa(db::Connection &connection, const ItemKind &kind, Dataset
 
     auto *grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    grid->setGeometry(250, 64, 441, 204);
-    setUpResultsView(grid, Qpesquisa_);
+    grid->setGeometry(250, 64, 441, 204 - 18);
+    setUpResultsView(grid, Qpesquisa_, [this] { cxGrid1DBTableView1DblClick(); });
     cxGrid1DBTableView1 = grid;
     addExportMenu(grid, QStringLiteral("pesquisa"));
-    connect(grid, &QTableView::doubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
+    footer_ = new ResultsFooter(grid, -1, this);
+    footer_->setObjectName(QStringLiteral("cxGrid1DBTableView1Footer"));
+    footer_->setGeometry(250, 268 - 18, 441, 18);
+    connect(cxVerticalGrid1, &CriteriaGrid::submitted, this, &TFpesquisa::cxButton2Click);
 }
 
 TFpesquisa::~TFpesquisa() = default;
@@ -140,13 +146,14 @@ bool TFpesquisa::validRows()
     return true;
 }
 
-TFpesquisa::Statement TFpesquisa::buildStatement() const
+ResultsQuery TFpesquisa::buildStatement() const
 {
     const bool notes = servesBanknotes();
+    const QString description = notes ? QStringLiteral("descricao_nota") : QStringLiteral("descricao_moeda");
     const CriteriaGrid &g = *cxVerticalGrid1;
     const auto filled = [&g](const char *row) { return g.filled(QLatin1String(row)); };
     const auto value = [&g](const char *row) { return g.value(QLatin1String(row)); };
-    Statement s;
+    ResultsQuery s;
     QStringList lines;
     lines << (notes ? QStringLiteral("Select a.id,a.descricao_nota as descricao,b.descricao as coleccao,c.descricao as "
                                      "epoca,d.descricao as codigo_pessoal from nota a")
@@ -161,9 +168,7 @@ TFpesquisa::Statement TFpesquisa::buildStatement() const
         s.params << value("cxnum_moeda").toString().trimmed().toInt();
     }
     if (filled("cxmoeda")) {
-        lines << QStringLiteral("and ") +
-                     db::containingAnyCase(notes ? QStringLiteral("descricao_nota") : QStringLiteral("descricao_moeda"),
-                                           120);
+        lines << QStringLiteral("and ") + db::containingAnyCase(description, 120);
         s.params << value("cxmoeda").toString();
     }
     if (filled("cxano")) {
@@ -183,19 +188,51 @@ TFpesquisa::Statement TFpesquisa::buildStatement() const
         lines << QStringLiteral("and a.nome_valores_cunhagem = ?");
         s.params << QString::number(value("cxmoeda_cunhagem").toInt());
     }
-    lines << QStringLiteral("order by id");
     s.sql = lines.join(QLatin1Char('\n'));
+    s.order = QStringLiteral("order by id");
+    s.sortKeys = {{QStringLiteral("ID"), QStringLiteral("a.id")},
+                  {QStringLiteral("DESCRICAO"), textSortKey(QStringLiteral("a.") + description, 120)},
+                  {QStringLiteral("COLECCAO"), textSortKey(QStringLiteral("b.descricao"), 150)},
+                  {QStringLiteral("CODIGO_PESSOAL"), textSortKey(QStringLiteral("d.descricao"), 120)}};
     return s;
 }
 
 void TFpesquisa::cxButton2Click()
 {
     Qpesquisa_->close();
+    footer_->setCount(QString());
     if (!validRows())
         return;
-    const Statement s = buildStatement();
+    const ResultsQuery s = buildStatement();
     WaitCursor wait;
-    guard(this, [&] { Qpesquisa_->open(connection_, s.sql, s.params); });
+    if (!guard(this, [&] { Qpesquisa_->open(connection_, s); }))
+        return;
+    showCount(s);
+}
+
+void TFpesquisa::showCount(const ResultsQuery &query)
+{
+    if (Qpesquisa_->fetchedAll()) {
+        footer_->setCount(rowCountText(Qpesquisa_->rowCount()));
+        return;
+    }
+    // The first rows are drawn before the rest are counted, up to a limit: a count is never
+    // slower than reading that many rows.
+    cxGrid1DBTableView1->viewport()->repaint();
+    guard(this, [&] {
+        const int n =
+            connection_
+                .scalar(QStringLiteral("select count(*) from (select first %1 1 as n from (\n").arg(kCountCap + 1) +
+                            query.sql + QStringLiteral("\n) q) r"),
+                        query.params)
+                .toInt();
+        footer_->setCount(rowCountText(std::min(n, kCountCap), n > kCountCap));
+    });
+}
+
+QString TFpesquisa::countText() const
+{
+    return footer_->count();
 }
 
 void TFpesquisa::cxGrid1DBTableView1DblClick()

@@ -3,6 +3,7 @@
 // opened it serves; a double-click on a result moves that form.
 
 #include "data/db/dataset.h"
+#include "search/resultsquery.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,6 +16,7 @@ class BarButton;
 class CriteriaGrid;
 class ItemForm;
 struct ItemKind;
+class ResultsFooter;
 class ResultsModel;
 
 class TFpesquisa : public QDialog {
@@ -40,18 +42,18 @@ public:
     void cxButton2Click(); ///< "Ver Dados"
     void cxGrid1DBTableView1DblClick();
 
-    /// The statement "Ver Dados" runs, with its parameters (empty text when a row is not valid).
-    struct Statement {
-        QString sql;
-        QVariantList params;
-    };
-    Statement buildStatement() const;
+    /// The statement "Ver Dados" runs, with its parameters, its ordering and the orderings the
+    /// collector may choose.
+    ResultsQuery buildStatement() const;
+    /// The footer's count of the items listed ("12 registos").
+    QString countText() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     bool validRows();
+    void showCount(const ResultsQuery &query);
 
     db::Connection &connection_;
     const ItemKind &kind_;
@@ -64,6 +66,7 @@ private:
     BarButton *cxButton1;
     BarButton *cxButton2;
     QTableView *cxGrid1DBTableView1;
+    ResultsFooter *footer_;
     bool shown_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QAbstractItemView>
+#include <QWheelEvent>
 
 namespace tal {
 
@@ -30,6 +32,16 @@ CriteriaListBox::CriteriaListBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
     setCurrentIndex(-1);
+    setFocusPolicy(Qt::StrongFocus); // the wheel passing over it takes no focus either
+}
+
+void CriteriaListBox::wheelEvent(QWheelEvent *event)
+{
+    if (view()->isVisible()) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->ignore(); // on to the grid around it
 }
 
 void CriteriaListBox::fill(const Dataset &lookup)
@@ -105,6 +117,7 @@ QLabel *CriteriaGrid::addRow(const QString &name, const QString &caption, QWidge
         editor->setObjectName(name);
         editor->setFixedHeight(kRowHeight);
         h->addWidget(editor, 1);
+        editor->installEventFilter(this);
         // Keyboard order follows the rows.
         if (lastEditor_)
             setTabOrder(lastEditor_, editor);
@@ -207,6 +220,19 @@ QWidget *CriteriaGrid::editor(const QString &name) const
 CriteriaListBox *CriteriaGrid::list(const QString &name) const
 {
     return qobject_cast<CriteriaListBox *>(editors_.value(name));
+}
+
+bool CriteriaGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            emit submitted();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace tal

@@ -1,7 +1,8 @@
 #pragma once
 // The criteria grid of the quick search and of the data filter: a vertical list of captioned rows,
 // one value each (typed text, or the ID of an entry chosen from a lookup list), under a category
-// row. Caption rows group indented children. Every editor is named after its row.
+// row. Caption rows group indented children. Every editor is named after its row; Enter in any of
+// them asks for the criteria to be run.
 
 #include "data/db/dataset.h"
 
@@ -16,7 +17,8 @@ class QVBoxLayout;
 namespace tal {
 
 /// A drop-down row: the entries' DESCRICAO without a header, keeping each entry's ID; no value
-/// until an entry is chosen. Delete or Backspace takes the choice away again.
+/// until an entry is chosen. Delete or Backspace takes the choice away again; the mouse wheel
+/// changes it only while the list is open.
 class CriteriaListBox : public QComboBox {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    /// The wheel over a closed list scrolls what is around it, and never changes the choice.
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 class CriteriaGrid : public QFrame {
@@ -68,6 +72,13 @@ public:
     /// The row's editor (the caption label for a caption row).
     QWidget *editor(const QString &name) const;
     CriteriaListBox *list(const QString &name) const;
+
+signals:
+    /// Enter was pressed in a row: the criteria are to be run.
+    void submitted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *addRow(const QString &name, const QString &caption, QWidget *editor, int level);

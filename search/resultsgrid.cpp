@@ -1,139 +1,27 @@
 #include "resultsgrid.h"
-#include "ui/look/colours.h"
 
-#include "ui/formkit/datasetgrid.h"
 #include "ui/formkit/messages.h"
+#include "ui/look/colours.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QTableView>
 
 namespace tal {
 
-ResultsModel::ResultsModel(std::vector<ResultColumn> columns, QObject *parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns))
+QString rowCountText(qint64 rows, bool more)
 {
-}
-
-void ResultsModel::open(db::Connection &connection, const QString &sql, const QVariantList &params)
-{
-    close();
-    std::unique_ptr<db::Cursor> cursor = connection.openCursor(sql, params);
-    std::vector<db::Row> first = cursor->fetch(firstBatch_);
-    std::vector<int> index;
-    for (const ResultColumn &c : columns_) {
-        int at = -1;
-        for (size_t i = 0; i < cursor->columns().size(); ++i)
-            if (cursor->columns()[i].name.compare(c.field, Qt::CaseInsensitive) == 0)
-                at = int(i);
-        index.push_back(at);
-    }
-    beginResetModel();
-    fieldIndex_ = std::move(index);
-    cursor_ = std::move(cursor);
-    rows_ = std::move(first);
-    open_ = true;
-    endResetModel();
-}
-
-void ResultsModel::close()
-{
-    beginResetModel();
-    cursor_.reset();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    open_ = false;
-    endResetModel();
-}
-
-QVariant ResultsModel::value(int row, const QString &field) const
-{
-    if (row < 0 || row >= int(rows_.size()))
-        return {};
-    for (size_t c = 0; c < columns_.size(); ++c)
-        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0 && fieldIndex_[c] >= 0)
-            return rows_[size_t(row)].value(fieldIndex_[c]);
-    return {};
-}
-
-void ResultsModel::setHeaderCaption(int column, const QString &caption)
-{
-    columns_[size_t(column)].caption = caption;
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
-int ResultsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-int ResultsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(columns_.size());
-}
-
-QVariant ResultsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= int(rows_.size()))
-        return {};
-    const ResultColumn &c = columns_[size_t(index.column())];
-    const int f = fieldIndex_[size_t(index.column())];
-    const QVariant v = f < 0 ? QVariant() : rows_[size_t(index.row())].value(f);
-    switch (role) {
-    case Qt::DisplayRole:
-        if (v.isNull())
-            return QString();
-        return c.money ? formatMoney(v.toDouble()) : v.toString();
-    case Qt::EditRole:
-        return v;
-    case Qt::TextAlignmentRole:
-        return c.money ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    default:
-        return {};
-    }
-}
-
-QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
-        return {};
-    const ResultColumn &c = columns_[size_t(section)];
-    if (role == Qt::DisplayRole)
-        return c.caption;
-    if (role == Qt::TextAlignmentRole)
-        return int((c.centredHeader ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
-}
-
-bool ResultsModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && cursor_ && !cursor_->atEnd();
-}
-
-void ResultsModel::fetchMore(const QModelIndex &parent)
-{
-    if (!canFetchMore(parent))
-        return;
-    std::vector<db::Row> more;
-    try {
-        more = cursor_->fetch(kBatch);
-    } catch (const db::DbError &e) {
-        cursor_.reset(); // a broken cursor ends the list where it stands, and says why
-        showError(nullptr, e.text());
-        return;
-    }
-    if (more.empty())
-        return;
-    beginInsertRows({}, int(rows_.size()), int(rows_.size() + more.size()) - 1);
-    for (db::Row &r : more)
-        rows_.push_back(std::move(r));
-    endInsertRows();
+    const QString n = QLocale().toString(rows) + (more ? QStringLiteral("+") : QString());
+    return n + (rows == 1 && !more ? QStringLiteral(" registo") : QStringLiteral(" registos"));
 }
 
 namespace {
 
-/// Keeps the visible columns stretched over the grid's width, in the proportions of their designed widths.
+/// Keeps the visible columns stretched over the grid's width, in the proportions of their designed
+/// widths; a column of digits keeps room for all of them.
 class ColumnFitter : public QObject {
 public:
     ColumnFitter(QTableView *view, ResultsModel *model) : QObject(view), view_(view), model_(model)
@@ -144,16 +32,29 @@ public:
     }
     void fit()
     {
-        int total = 0;
-        for (const ResultColumn &c : model_->resultColumns())
-            total += c.hidden ? 0 : c.width;
+        const std::vector<ResultColumn> &columns = model_->resultColumns();
         const int width = view_->viewport()->width();
-        int c = 0;
-        for (const ResultColumn &col : model_->resultColumns()) {
-            view_->setColumnHidden(c, col.hidden);
-            if (!col.hidden && total > 0)
-                view_->setColumnWidth(c, col.width * width / total);
-            ++c;
+        // The columns of digits first, at their designed share or their digits' width.
+        int total = 0;
+        for (const ResultColumn &c : columns)
+            total += c.hidden ? 0 : c.width;
+        std::vector<int> widths(columns.size(), 0);
+        int rest = width;
+        int restTotal = total;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].hidden || !columns[c].minDigits || total <= 0)
+                continue;
+            widths[c] = std::max(columns[c].width * width / total, digitsWidth(columns[c].minDigits));
+            rest -= widths[c];
+            restTotal -= columns[c].width;
+        }
+        for (size_t c = 0; c < columns.size(); ++c) {
+            view_->setColumnHidden(int(c), columns[c].hidden);
+            if (columns[c].hidden)
+                continue;
+            if (!widths[c] && restTotal > 0)
+                widths[c] = columns[c].width * std::max(0, rest) / restTotal;
+            view_->setColumnWidth(int(c), widths[c]);
         }
     }
 
@@ -166,13 +67,54 @@ protected:
     }
 
 private:
+    int digitsWidth(int digits) const
+    {
+        // The cell's own margins on both sides, as the style draws them.
+        const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        return view_->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * margin + 4;
+    }
+
     QTableView *view_;
     ResultsModel *model_;
 };
 
+/// A double-click anywhere in the rows' area (below the last row too) and Enter open the
+/// current row.
+class RowOpener : public QObject {
+public:
+    RowOpener(QTableView *view, std::function<void()> open) : QObject(view), view_(view), open_(std::move(open))
+    {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            open_();
+            return true;
+        }
+        if (watched == view_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (view_->currentIndex().isValid())
+                    open_();
+                return true; // never the dialog's default button
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView *view_;
+    std::function<void()> open_;
+};
+
 } // namespace
 
-void setUpResultsView(QTableView *view, ResultsModel *model)
+void setUpResultsView(QTableView *view, ResultsModel *model, std::function<void()> openRow)
 {
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -181,11 +123,36 @@ void setUpResultsView(QTableView *view, ResultsModel *model)
     view->verticalHeader()->setVisible(false);
     view->verticalHeader()->setDefaultSectionSize(18);
     view->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setHighlightSections(false);
+    QHeaderView *header = view->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    // No ordering chosen until a header is clicked: the query's own.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, view, [view, model, header](int section) {
+        if (!model->sortable(section)) {
+            // The header keeps showing the ordering that stands.
+            int shown = -1;
+            for (size_t c = 0; c < model->resultColumns().size(); ++c)
+                if (!model->sortField().isEmpty() && model->resultColumns()[c].field == model->sortField())
+                    shown = int(c);
+            header->setSortIndicator(shown, model->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+            return;
+        }
+        const bool again = model->sortField() == model->resultColumns()[size_t(section)].field;
+        const Qt::SortOrder order = again && !model->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+        header->setSortIndicator(section, order);
+        model->sort(section, order);
+        if (model->rowCount() > 0)
+            view->setCurrentIndex(model->index(0, 0));
+    });
     // The first fetch fills the grid's height, no more.
     model->setFirstBatch(view->height() / view->verticalHeader()->defaultSectionSize() + 1);
+    QObject::connect(model, &ResultsModel::failed, view,
+                     [view](const QString &text) { showError(view->window(), text); });
     new ColumnFitter(view, model);
+    new RowOpener(view, std::move(openRow));
 }
 
 ResultsFooter::ResultsFooter(QTableView *view, int column, QWidget *parent)
@@ -205,16 +172,25 @@ void ResultsFooter::setText(const QString &text)
     update();
 }
 
+void ResultsFooter::setCount(const QString &count)
+{
+    count_ = count;
+    update();
+}
+
 void ResultsFooter::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(QColor(200, 200, 200));
     painter.drawLine(0, 0, width(), 0);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect().adjusted(4, 1, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, count_);
+    if (column_ < 0)
+        return;
     const QHeaderView *header = view_->horizontalHeader();
     const QPoint at = view_->viewport()->mapTo(window(), QPoint(header->sectionViewportPosition(column_), 0));
     const int x = mapFrom(window(), at).x();
     const QRect cell(x, 1, header->sectionSize(column_), height() - 1);
-    painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text_);
 }
 

@@ -31,6 +31,9 @@ QString typedValueProblem(db::ColumnType type, const QString &typed, const QStri
     case db::ColumnType::Double:
         if (parseAmount(typed))
             return {};
+        if (const auto [whole, fraction] = ambiguousAmountReadings(typed); !whole.isEmpty())
+            return QStringLiteral("\"%1\" tanto pode ser %2 como %3: corrija o campo \"%4\"!!")
+                .arg(typed, whole, fraction, caption);
         return QStringLiteral("\"%1\" não é um número: corrija o campo \"%2\" (por exemplo 1234,50)!!")
             .arg(typed, caption);
     case db::ColumnType::Date:

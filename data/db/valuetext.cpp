@@ -43,6 +43,23 @@ std::optional<QString> wholeDigits(const QString &part)
     return groups.join(QString());
 }
 
+/// The typed amount without its sign and surrounding blanks, every kind of blank made a space.
+QString withoutSign(const QString &typed, bool &negative)
+{
+    QString s = typed.trimmed();
+    negative = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QChar(0x2212))) {
+        negative = true;
+        s.remove(0, 1);
+    } else if (s.startsWith(QLatin1Char('+'))) {
+        s.remove(0, 1);
+    }
+    for (QChar &c : s)
+        if (isSpaceLike(c))
+            c = QLatin1Char(' ');
+    return s.trimmed();
+}
+
 } // namespace
 
 QString formatMoney(double value, const QLocale &locale)
@@ -66,20 +83,36 @@ QString moneyEditText(double value, const QLocale &locale)
     return plain;
 }
 
-std::optional<double> parseAmount(const QString &typed)
+std::pair<QString, QString> ambiguousAmountReadings(const QString &typed, const QLocale &locale)
 {
-    QString s = typed.trimmed();
     bool negative = false;
-    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QChar(0x2212))) {
-        negative = true;
-        s.remove(0, 1);
-    } else if (s.startsWith(QLatin1Char('+'))) {
-        s.remove(0, 1);
-    }
-    for (QChar &c : s)
-        if (isSpaceLike(c))
-            c = QLatin1Char(' ');
-    s = s.trimmed();
+    const QString s = withoutSign(typed, negative);
+    if (s.size() < 5 || s.size() > 7)
+        return {};
+    const QChar separator = s[s.size() - 4];
+    if (separator != QLatin1Char('.') && separator != QLatin1Char(','))
+        return {};
+    if (QString(separator) == locale.decimalPoint())
+        return {};
+    const QString whole = s.left(s.size() - 4);
+    const QString fraction = s.right(3);
+    if (!allDigits(whole) || !allDigits(fraction) || whole.startsWith(QLatin1Char('0')))
+        return {};
+    const QString sign = negative ? locale.negativeSign() : QString();
+    return {sign + whole + fraction, sign + whole + locale.decimalPoint() + fraction};
+}
+
+bool isAmbiguousAmount(const QString &typed, const QLocale &locale)
+{
+    return !ambiguousAmountReadings(typed, locale).first.isEmpty();
+}
+
+std::optional<double> parseAmount(const QString &typed, const QLocale &locale)
+{
+    if (isAmbiguousAmount(typed, locale))
+        return std::nullopt;
+    bool negative = false;
+    const QString s = withoutSign(typed, negative);
     if (s.isEmpty())
         return std::nullopt;
 

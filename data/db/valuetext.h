@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace tal {
 
@@ -19,8 +20,17 @@ QString formatMoney(double value, const QLocale &locale = QLocale());
 QString moneyEditText(double value, const QLocale &locale = QLocale());
 
 /// A typed amount: "12,50", "12.50", "1 234,50", "1.234,50" and "1,234.50" all read; a single
-/// separator is the decimal one. Nothing when the text is not a number (or is empty).
-std::optional<double> parseAmount(const QString &text);
+/// separator is the decimal one. Nothing when the text is not a number (or is empty), or when it
+/// reads two ways (isAmbiguousAmount).
+std::optional<double> parseAmount(const QString &text, const QLocale &locale = QLocale());
+
+/// Whether a typed amount reads two ways: a single separator that is not the locale's decimal one,
+/// with one to three digits before it and exactly three after ("1.234" under pt_PT may be a
+/// thousand and more, or one and a bit).
+bool isAmbiguousAmount(const QString &text, const QLocale &locale = QLocale());
+/// The two readings of an ambiguous amount, in the locale's writing: the whole number ("1234")
+/// and the fraction ("1,234"); empty texts when the amount is not ambiguous.
+std::pair<QString, QString> ambiguousAmountReadings(const QString &text, const QLocale &locale = QLocale());
 
 /// A typed whole number (spaces around it allowed); nothing when it is not one.
 std::optional<qint64> parseWholeNumber(const QString &text);

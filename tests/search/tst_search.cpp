@@ -32,6 +32,19 @@ using tal::test::typeText;
 
 using namespace tal::test;
 
+namespace {
+
+/// Whole numbers as a grid shows them.
+QStringList numbers(std::initializer_list<int> list)
+{
+    QStringList out;
+    for (const int n : list)
+        out << QString::number(n);
+    return out;
+}
+
+} // namespace
+
 class TestSearch : public QObject {
     Q_OBJECT
 
@@ -50,6 +63,11 @@ private slots:
     void doubleClickMovesTheCallingForm_data();
     void doubleClickMovesTheCallingForm();
     void refusedPendingChangeKeepsTheSearchOpen();
+    void headerClickSorts();
+    void countShownUpToALimit();
+    void numberColumnHoldsSevenDigits();
+    void enterSearchesAndPicks();
+    void doubleClickBelowTheRowsPicksTheCurrentOne();
     void screenshots();
 
 private:
@@ -314,6 +332,7 @@ void TestSearch::resultsArriveAsTheGridScrolls()
     QTRY_VERIFY(view->model()->rowCount() > screenful);
     QVERIFY(view->model()->rowCount() < n);
     QCOMPARE(column(search_.get(), 1).size(), n);
+    QCOMPARE(search_->countText(), QStringLiteral("607 registos"));
 
     // "Exportar para CSV…" writes every row found, also those not fetched yet.
     search_->close();
@@ -328,6 +347,7 @@ void TestSearch::resultsArriveAsTheGridScrolls()
     QFile csv(file);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count("Moeda "), n);
+    QVERIFY(results(search_.get())->model()->rowCount() < n); // written as read, not gathered into the grid
 }
 
 // --- the double-click -----------------------------------------------------------------------
@@ -422,6 +442,114 @@ void TestSearch::refusedPendingChangeKeepsTheSearchOpen()
     QCOMPARE(
         db().scalar(QStringLiteral("select descricao_moeda from moeda where id <> ? order by id"), {wanted}).toString(),
         QStringLiteral("Primeira mudada"));
+}
+
+void TestSearch::headerClickSorts()
+{
+    for (const char *name : {"écu", "Cruzado", "ásper", "Dobra", "cruzado"})
+        addItem(false, QString::fromUtf8(name));
+    openSearch(false);
+    click(search_.get(), "cxButton2");
+    QHeaderView *header = results(search_.get())->horizontalHeader();
+    const auto clickHeader = [&](int c) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2));
+    };
+    // By key at first; by name, letter case and accents aside (equal names by key); again: reversed.
+    QCOMPARE(column(search_.get(), 0), numbers({1, 2, 3, 4, 5}));
+    clickHeader(1);
+    QCOMPARE(column(search_.get(), 1),
+             (QStringList{QStringLiteral("ásper"), QStringLiteral("Cruzado"), QStringLiteral("cruzado"),
+                          QStringLiteral("Dobra"), QStringLiteral("écu")}));
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    clickHeader(1);
+    QCOMPARE(column(search_.get(), 1),
+             (QStringList{QStringLiteral("écu"), QStringLiteral("Dobra"), QStringLiteral("cruzado"),
+                          QStringLiteral("Cruzado"), QStringLiteral("ásper")}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeader(0);
+    QCOMPARE(column(search_.get(), 0), numbers({1, 2, 3, 4, 5}));
+    clickHeader(0);
+    QCOMPARE(column(search_.get(), 0), numbers({5, 4, 3, 2, 1}));
+    // The next "Ver Dados" keeps the order chosen.
+    fill(search_.get(), {{QStringLiteral("cxmoeda"), QStringLiteral("cruzado")}});
+    click(search_.get(), "cxButton2");
+    QCOMPARE(column(search_.get(), 0), numbers({5, 2}));
+}
+
+void TestSearch::countShownUpToALimit()
+{
+    openSearch(false);
+    addItem(false, QStringLiteral("Única"));
+    click(search_.get(), "cxButton2");
+    QCOMPARE(search_->countText(), QStringLiteral("1 registo"));
+    // Past ten thousand, the footer says so rather than count on.
+    db().execute(
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < 10000) do begin "
+                       "insert into moeda (id, descricao_moeda) values (0, 'Moeda ' || :i); i = i + 1; end end"));
+    click(search_.get(), "cxButton2");
+    QCOMPARE(search_->countText(), QLocale().toString(10000) + QStringLiteral("+ registos"));
+    fill(search_.get(), {{QStringLiteral("cxmoeda"), QStringLiteral("Moeda 99")}}); // 99, 990-999, 9900-9999
+    click(search_.get(), "cxButton2");
+    QCOMPARE(search_->countText(), QStringLiteral("111 registos"));
+}
+
+void TestSearch::numberColumnHoldsSevenDigits()
+{
+    db().execute(QStringLiteral("insert into moeda (id, descricao_moeda) values (9876543, 'Sete algarismos')"));
+    openSearch(false);
+    click(search_.get(), "cxButton2");
+    QTableView *view = results(search_.get());
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("9876543"));
+    // Room for the number and the cell's margins on both sides.
+    QVERIFY2(view->columnWidth(0) >= view->fontMetrics().horizontalAdvance(QStringLiteral("9876543")) + 8,
+             qPrintable(QString::number(view->columnWidth(0))));
+    // The other columns still fill the rest.
+    int width = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        width += view->columnWidth(c);
+    QVERIFY(width <= view->viewport()->width() + 1);
+}
+
+void TestSearch::enterSearchesAndPicks()
+{
+    addItem(false, QStringLiteral("Real de prata"));
+    addItem(false, QStringLiteral("Escudo"));
+    openSearch(false);
+    fill(search_.get(), {{QStringLiteral("cxmoeda"), QStringLiteral("escudo")}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(column(search_.get(), 1), QStringList{QStringLiteral("Escudo")});
+    QVERIFY(search_->isVisible());
+    // Enter on the row found picks it.
+    QTableView *view = results(search_.get());
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY(!search_->isVisible());
+    QCOMPARE(search_->result(), int(QDialog::Accepted));
+}
+
+void TestSearch::doubleClickBelowTheRowsPicksTheCurrentOne()
+{
+    addItem(false, QStringLiteral("Primeira"));
+    const int wanted = addItem(false, QStringLiteral("Procurada"));
+    TFmoeda form(fixture_->app(), searchOpeners());
+    form.show();
+    QTimer::singleShot(0, this, [&] {
+        auto *search = qobject_cast<TFpesquisa *>(QApplication::activeModalWidget());
+        QVERIFY(search);
+        click(search, "cxButton2");
+        QTableView *view = results(search);
+        // Nothing chosen yet: a double-click in the empty part moves nothing.
+        const QRect row = view->visualRect(view->model()->index(1, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           QPoint(row.center().x(), view->viewport()->height() - 3));
+        QTRY_VERIFY(!search->isVisible());
+    });
+    QTest::mouseClick(find<QPushButton>(&form, QStringLiteral("cxButton10")), Qt::LeftButton);
+    QCOMPARE(form.mainQuery().value(QStringLiteral("ID")).toInt(), wanted);
 }
 
 void TestSearch::screenshots()

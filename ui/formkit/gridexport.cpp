@@ -1,5 +1,6 @@
 #include "ui/formkit/gridexport.h"
 
+#include "ui/formkit/guard.h"
 #include "ui/formkit/messages.h"
 
 #include <QAbstractItemModel>
@@ -32,18 +33,28 @@ QList<int> columnsOf(const QAbstractItemModel &model, const QTableView *view)
     return columns;
 }
 
-/// A cell as the spreadsheet should read it: fractional numbers plainly with the decimal
-/// separator of `style`, everything else as the grid shows it.
+bool isFraction(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+/// A fractional number plainly, two decimals, with the decimal separator of `style`.
+QString fractionText(double value, const CsvStyle &style)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (style.decimal != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), style.decimal);
+    return text;
+}
+
+/// A cell as the spreadsheet should read it: fractional numbers plainly, everything else as the
+/// grid shows it.
 QString cellText(const QAbstractItemModel &model, int row, int column, const CsvStyle &style)
 {
     const QModelIndex index = model.index(row, column);
     const QVariant value = model.data(index, Qt::EditRole);
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        QString text = QString::number(value.toDouble(), 'f', 2);
-        if (style.decimal != QLatin1Char('.'))
-            text.replace(QLatin1Char('.'), style.decimal);
-        return text;
-    }
+    if (isFraction(value))
+        return fractionText(value.toDouble(), style);
     return model.data(index, Qt::DisplayRole).toString();
 }
 
@@ -100,22 +111,62 @@ QString rowsAsText(const QAbstractItemModel &model, const QList<int> &rows, cons
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QByteArray tableAsCsv(const QAbstractItemModel &model, const QTableView *view, const QLocale &locale)
-{
-    const CsvStyle style = CsvStyle::of(locale);
-    const QList<int> columns = columnsOf(model, view);
-    QString text;
-    QStringList cells;
-    for (int c : columns)
-        cells.append(csvField(header(model, c), style.field));
-    text += cells.join(style.field) + QStringLiteral("\r\n");
-    for (int r = 0; r < model.rowCount(); ++r) {
-        cells.clear();
-        for (int c : columns)
-            cells.append(csvField(cellText(model, r, c, style), style.field));
-        text += cells.join(style.field) + QStringLiteral("\r\n");
+namespace {
+
+/// The lines of a CSV file: header, then rows, each ended by CR LF.
+class CsvLines {
+public:
+    CsvLines(const QAbstractItemModel &model, const QTableView *view, const QLocale &locale)
+        : style_(CsvStyle::of(locale)), columns_(columnsOf(model, view))
+    {
+        for (int c : columns_)
+            cells_.append(csvField(header(model, c), style_.field));
     }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    /// The header line.
+    QString headerLine() const { return cells_.join(style_.field) + QStringLiteral("\r\n"); }
+    QString row(const QAbstractItemModel &model, int row)
+    {
+        cells_.clear();
+        for (int c : columns_)
+            cells_.append(csvField(cellText(model, row, c, style_), style_.field));
+        return cells_.join(style_.field) + QStringLiteral("\r\n");
+    }
+    QString row(const RowCells &cells)
+    {
+        cells_.clear();
+        for (int c : columns_) {
+            const QVariant &value = cells.values.at(size_t(c));
+            cells_.append(
+                csvField(isFraction(value) ? fractionText(value.toDouble(), style_) : cells.texts.at(c), style_.field));
+        }
+        return cells_.join(style_.field) + QStringLiteral("\r\n");
+    }
+
+private:
+    CsvStyle style_;
+    QList<int> columns_;
+    QStringList cells_;
+};
+
+} // namespace
+
+bool writeCsv(QIODevice &out, QAbstractItemModel &model, const QTableView *view, const QLocale &locale)
+{
+    CsvLines lines(model, view, locale);
+    bool ok = out.write("\xEF\xBB\xBF") == 3 && out.write(lines.headerLine().toUtf8()) >= 0;
+    if (const auto *rows = dynamic_cast<const StreamableRows *>(&model)) {
+        rows->streamRows([&](const RowCells &cells) { ok = ok && out.write(lines.row(cells).toUtf8()) >= 0; });
+        return ok;
+    }
+    for (int r = 0; ok; ++r) {
+        // A grid that fetches as it scrolls reads the rest as the writing reaches it.
+        if (r >= model.rowCount() && model.canFetchMore({}))
+            model.fetchMore({});
+        if (r >= model.rowCount())
+            break;
+        ok = out.write(lines.row(model, r).toUtf8()) >= 0;
+    }
+    return ok;
 }
 
 QList<QAction *> addExportMenu(QTableView *view, const QString &baseName)
@@ -149,16 +200,19 @@ QList<QAction *> addExportMenu(QTableView *view, const QString &baseName)
                                                      QStringLiteral("Ficheiros CSV (*.csv)"));
         if (file.isEmpty())
             return;
-        // All rows: a grid that fetches as it scrolls reads the rest first.
-        QAbstractItemModel *model = view->model();
-        if (model->canFetchMore({})) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            while (model->canFetchMore({}))
-                model->fetchMore({});
-            QApplication::restoreOverrideCursor();
-        }
+        // Every row, written as it is read: the file is never held whole.
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(tableAsCsv(*view->model(), view)) < 0 || !out.commit())
+        bool written = false;
+        if (out.open(QIODevice::WriteOnly)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool read = guard(view->window(), [&] { written = writeCsv(out, *view->model(), view); });
+            QApplication::restoreOverrideCursor();
+            if (!read) {
+                out.cancelWriting();
+                return; // the read that failed has been told
+            }
+        }
+        if (!written || !out.commit())
             showError(view->window(), QStringLiteral("Não foi possível gravar o ficheiro %1: %2")
                                           .arg(QDir::toNativeSeparators(file), out.errorString()));
     });

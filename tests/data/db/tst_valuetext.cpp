@@ -18,6 +18,8 @@ private slots:
     void moneyAlwaysGroupsThousands();
     void typedAmounts_data();
     void typedAmounts();
+    void amountsThatReadTwoWaysAreRefused_data();
+    void amountsThatReadTwoWaysAreRefused();
     void datesHaveFourDigitYears();
     void typedDates_data();
     void typedDates();
@@ -72,6 +74,36 @@ void TestValueText::typedAmounts_data()
     QTest::newRow("two decimal marks") << QStringLiteral("1,2,3.4,5") << false << 0.0;
     QTest::newRow("letters after") << QStringLiteral("12,50 EUR") << false << 0.0;
     QTest::newRow("empty") << QString() << false << 0.0;
+}
+
+void TestValueText::amountsThatReadTwoWaysAreRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("portuguese"); // the two readings under pt_PT, "|" between; empty: one reading
+    QTest::addColumn<QString>("plain");      // the same in the C locale
+    QTest::newRow("point and three digits") << QStringLiteral("1.234") << QStringLiteral("1234|1,234") << QString();
+    QTest::newRow("comma and three digits") << QStringLiteral("1,234") << QString() << QStringLiteral("1234|1.234");
+    QTest::newRow("negative") << QStringLiteral("-12.500") << QStringLiteral("-12500|-12,500") << QString();
+    QTest::newRow("three digits before") << QStringLiteral("100.000") << QStringLiteral("100000|100,000") << QString();
+    QTest::newRow("two decimals") << QStringLiteral("1.23") << QString() << QString();
+    QTest::newRow("a leading zero is no group") << QStringLiteral("0.234") << QString() << QString();
+    QTest::newRow("four digits before") << QStringLiteral("1000.234") << QString() << QString();
+    QTest::newRow("both separators") << QStringLiteral("1.234,5") << QString() << QString();
+    QTest::newRow("two groups") << QStringLiteral("1.234.567") << QString() << QString();
+}
+
+void TestValueText::amountsThatReadTwoWaysAreRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, portuguese);
+    QFETCH(QString, plain);
+    for (const auto &[locale, readings] : {std::pair{pt, portuguese}, std::pair{c, plain}}) {
+        const auto [whole, fraction] = ambiguousAmountReadings(typed, locale);
+        QCOMPARE(isAmbiguousAmount(typed, locale), !readings.isEmpty());
+        QCOMPARE(readings.isEmpty() ? QString() : whole + QLatin1Char('|') + fraction, readings);
+        // An amount that reads two ways is not read at all.
+        QCOMPARE(parseAmount(typed, locale).has_value(), readings.isEmpty());
+    }
 }
 
 void TestValueText::typedAmounts()
