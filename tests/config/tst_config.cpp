@@ -507,18 +507,19 @@ void TestConfig::rights_data()
     // The users page asks one rule at every step, and names what is missing at the first.
     QTest::newRow("only the right to insert: Novo refused at once")
         << 0b100 << 0b111 << s("Novo")
-        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de editar e eliminar dados") + ownOnly} << 2;
+        << QStringList{missing + QStringLiteral("faltam-lhe as permissões de editar e eliminar dados") + ownOnly} << 2
+        << false;
     QTest::newRow("no right to edit: another user's row")
         << 0b101 << 0b111 << s("> Editar")
-        << QStringList{missing + QStringLiteral("falta-lhe a permissão de editar dados") + ownOnly} << 2;
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de editar dados") + ownOnly} << 2 << false;
     QTest::newRow("no right to delete: asked before the question")
         << 0b110 << 0b111 << s("> Eliminar")
-        << QStringList{missing + QStringLiteral("falta-lhe a permissão de eliminar dados") + ownOnly} << 2;
+        << QStringList{missing + QStringLiteral("falta-lhe a permissão de eliminar dados") + ownOnly} << 2 << false;
     QTest::newRow("no rights at all")
         << 0b000 << 0b111 << s("Novo")
         << QStringList{missing + QStringLiteral("faltam-lhe as permissões de inserir, editar e eliminar dados") +
                        ownOnly}
-        << 2;
+        << 2 << false;
     QTest::newRow("all rights") << 0b111 << 0b111 << s("Editar cxDBTextEdit2=912345678 Guardar") << QStringList{} << 2
                                 << true;
     QTest::newRow("nobody with all rights: open to everyone, someone must get them")
@@ -526,14 +527,14 @@ void TestConfig::rights_data()
         << s("Editar cxDBTextEdit2=912345678 Guardar tick:cxDBCheckBox1 tick:cxDBCheckBox2 tick:cxDBCheckBox3 Guardar")
         << QStringList{kLockout} << 2 << true;
     QTest::newRow("last user with all rights keeps them")
-        << 0b111 << 0b000 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{kLockout} << 2;
+        << 0b111 << 0b000 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{kLockout} << 2 << false;
     QTest::newRow("one of two with all rights gives them up")
         << 0b111 << 0b111 << s("Editar tick:cxDBCheckBox3 Guardar") << QStringList{} << 2 << true;
     QTest::newRow("last user with all rights stays")
         << 0b111 << 0b000 << s("Eliminar")
         << QStringList{question, QStringLiteral("Não pode eliminar o único utilizador com as três permissões "
                                                 "(inserir, editar e eliminar dados)!!")}
-        << 2;
+        << 2 << false;
     QTest::newRow("a user without them goes")
         << 0b111 << 0b000 << s("> Eliminar") << QStringList{question} << 1 << true;
 }
@@ -1025,7 +1026,7 @@ void TestConfig::twoCollectorsAddTheSameDescription_data()
 {
     QTest::addColumn<bool>("otherReserves"); // the other collector uses this program, or writes plainly
     QTest::newRow("both through the program") << true;
-    QTest::newRow("the other writes plainly");
+    QTest::newRow("the other writes plainly") << false;
 }
 
 void TestConfig::twoCollectorsAddTheSameDescription()

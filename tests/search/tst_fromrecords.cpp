@@ -54,9 +54,9 @@ private:
     {
         std::unique_ptr<ItemForm> form;
         if (notes)
-            form = std::make_unique<TFnota>(window_->IBODatabase1(), &*window_);
+            form = std::make_unique<TFnota>(window_->IBODatabase1(), itemFormOpenersOf(*window_), &*window_);
         else
-            form = std::make_unique<TFmoeda>(window_->IBODatabase1(), &*window_);
+            form = std::make_unique<TFmoeda>(window_->IBODatabase1(), itemFormOpenersOf(*window_), &*window_);
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))

@@ -47,10 +47,15 @@ void TestFbClient::keysAreAssignedInEveryTable()
                                   .split(QLatin1Char(' '));
     for (const QString &table : known)
         QVERIFY2(names.contains(table), qPrintable(table));
-    for (const auto &row : tables.rows) {
+    // Every numbered table (a key column ID, or COD_UTILIZADOR for the users) numbers its rows; the
+    // photo tables are keyed by their content and not numbered.
+    const auto numbered = c.query(QStringLiteral("select trim(rdb$relation_name), trim(rdb$field_name) "
+                                                 "from rdb$relation_fields where rdb$system_flag = 0 and "
+                                                 "rdb$field_name in ('ID', 'COD_UTILIZADOR') order by 1"));
+    QVERIFY(numbered.rows.size() >= size_t(known.size()));
+    for (const auto &row : numbered.rows) {
         const QString table = row[0].toString();
-        const QString key =
-            table == QLatin1String("UTILIZADOR") ? QStringLiteral("COD_UTILIZADOR") : QStringLiteral("ID");
+        const QString key = row[1].toString();
         // Table names come from the server's own list, never from input.
         const QString insert = QStringLiteral("insert into %1 (%2) values (?) returning %2").arg(table, key);
         const int first = c.execute(insert, {0}).returning.value(0).toInt();
