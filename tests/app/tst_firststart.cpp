@@ -17,10 +17,18 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace tal;
 
@@ -357,14 +365,40 @@ void TestFirstStart::noWaitBoxOpeningAFileHere_data()
     QTest::addColumn<int>("waitBoxes");
     QTest::newRow("a folder here") << QDir::tempPath() << 0;
     QTest::newRow("a missing file here") << QDir::temp().filePath(QStringLiteral("nao-existe.fdb")) << 0;
-    // A server's catalogue is waited for with the box (no server listens on port 1).
-    QTest::newRow("a server's catalogue") << QStringLiteral("127.0.0.1/1:/srv/BD.GDB") << 1;
+    // A server's catalogue is waited for with the box (%1: a port that never answers).
+    QTest::newRow("a server's catalogue") << QStringLiteral("127.0.0.1/%1:/srv/BD.GDB") << 1;
 }
 
 void TestFirstStart::noWaitBoxOpeningAFileHere()
 {
     QFETCH(QString, database);
     QFETCH(int, waitBoxes);
+    // A "server" that takes the connection, never answers and hangs up half a second later: the
+    // attach is surely not over at once, and then fails.
+    std::thread closer;
+    if (database.contains(QLatin1String("%1"))) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), size) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) == 0);
+        database = database.arg(ntohs(address.sin_port));
+        closer = std::thread([listener] {
+            pollfd waiting{listener, POLLIN, 0};
+            const int peer = ::poll(&waiting, 1, 10000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (peer >= 0)
+                ::close(peer);
+            ::close(listener);
+        });
+    }
+    const auto joinCloser = qScopeGuard([&closer] {
+        if (closer.joinable())
+            closer.join();
+    });
     test::ScopedFakeMessages fake;
     db::Connection connection;
     connection.setDatabase(database);
