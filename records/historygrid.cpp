@@ -163,8 +163,9 @@ void HistoryGrid::moveToNextCell()
 
 bool HistoryGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == view_->viewport() && event->type() == QEvent::Resize) ||
-        (watched == view_->horizontalHeader() && event->type() == QEvent::FontChange)) {
+    // The event's type first: the view is not asked for its parts while it is being destroyed.
+    if ((event->type() == QEvent::Resize && watched == view_->viewport()) ||
+        (event->type() == QEvent::FontChange && watched == view_->horizontalHeader())) {
         fitColumns();
         placeFooter();
     } else if (watched == view_ && isEnter(event)) {

@@ -82,7 +82,8 @@ private:
 /// current row.
 class RowOpener : public QObject {
 public:
-    RowOpener(QTableView *view, std::function<void()> open) : QObject(view), view_(view), open_(std::move(open))
+    RowOpener(QTableView *view, std::function<void()> open)
+        : QObject(view), view_(view), viewport_(view->viewport()), open_(std::move(open))
     {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
@@ -91,12 +92,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        // The viewport is compared, never asked for: events still come while the view is being destroyed.
+        if (event->type() == QEvent::MouseButtonDblClick && watched == viewport_ &&
             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             open_();
             return true;
         }
-        if (watched == view_ && event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress && watched == view_) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 if (view_->currentIndex().isValid())
@@ -109,6 +111,7 @@ protected:
 
 private:
     QTableView *view_;
+    const QObject *viewport_;
     std::function<void()> open_;
 };
 
